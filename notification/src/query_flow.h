@@ -1,0 +1,40 @@
+// The steps of one authorization query, in their fixed order, over a small platform seam.
+//
+// The macOS query (NSBundle, UNUserNotificationCenter) and the Linux stand-in implement
+// QuerySystem; run_query owns the order of the checks, the reasons, the shared storage and
+// the wait, so both platforms behave alike. run_query reports every failure as a reason
+// (it throws only if memory runs out) and never blocks longer than its time limit.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "authorization_result.h"
+#include "settings_handoff.h"
+
+namespace tollbeck {
+
+enum class CenterLookup { found, missing, raised };
+
+class QuerySystem {
+ public:
+  virtual ~QuerySystem() = default;
+
+  // The main bundle's identifier as UTF-8, or nothing when it has none.
+  virtual std::optional<std::string> main_bundle_identifier() = 0;
+
+  // Obtains the notification centre and keeps it for request_settings. An exception raised
+  // by the system while obtaining it is caught here and reported as `raised`.
+  virtual CenterLookup acquire_center() = 0;
+
+  // Asks the centre kept by acquire_center for its settings. The completion, on any thread
+  // and at any later time, calls handoff->deliver; the handoff pointer it keeps holds the
+  // storage alive. Returns without waiting.
+  virtual void request_settings(std::shared_ptr<SettingsHandoff> handoff) = 0;
+};
+
+AuthorizationResult run_query(QuerySystem& system, std::chrono::nanoseconds time_limit);
+
+}  // namespace tollbeck

@@ -1,0 +1,50 @@
+#include "standin_answers.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace tollbeck::standin {
+namespace {
+
+std::optional<std::string> read_text(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::int64_t read_integer(const char* name, std::int64_t fallback) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return fallback;
+  errno = 0;
+  char* end = nullptr;
+  const long long parsed = std::strtoll(value, &end, 10);
+  if (errno != 0 || *end != '\0') return fallback;
+  return static_cast<std::int64_t>(parsed);
+}
+
+CenterLookup read_center(const char* name) {
+  const std::optional<std::string> value = read_text(name);
+  if (value == "missing") return CenterLookup::missing;
+  if (value == "throws") return CenterLookup::raised;
+  return CenterLookup::found;
+}
+
+}  // namespace
+
+StandinAnswers read_standin_answers() {
+  StandinAnswers answers;
+  answers.bundle_id = read_text("TOLLBECK_STANDIN_BUNDLE_ID");
+  answers.center = read_center("TOLLBECK_STANDIN_CENTER");
+  answers.settings.authorization_status = read_integer("TOLLBECK_STANDIN_STATUS", 0);
+  answers.settings.alert_setting = read_integer("TOLLBECK_STANDIN_ALERT_SETTING", 0);
+  answers.settings.sound_setting = read_integer("TOLLBECK_STANDIN_SOUND_SETTING", 0);
+  answers.settings.badge_setting = read_integer("TOLLBECK_STANDIN_BADGE_SETTING", 0);
+  const std::int64_t delay_ms = read_integer("TOLLBECK_STANDIN_DELAY_MS", 0);
+  answers.completion_delay = std::chrono::milliseconds(delay_ms > 0 ? delay_ms : 0);
+  answers.record_path = read_text("TOLLBECK_STANDIN_RECORD");
+  return answers;
+}
+
+}  // namespace tollbeck::standin
