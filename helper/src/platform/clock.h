@@ -1,0 +1,20 @@
+// The monotonic uptime clock and the fixed pauses of the system. Both go through the platform
+// seam, so the stand-in desktop can move time forward in tests instead of sleeping.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/frameworks.h"
+
+namespace qf {
+
+// CLOCK_UPTIME_RAW now.
+timespec uptime_now();
+// Milliseconds from `start` to `now` (whole seconds * 1000 + nanoseconds / 1000000),
+// saturating at 2^64 - 1; 0 when `now` is earlier than `start`.
+uint64_t elapsed_ms(const timespec& start, const timespec& now);
+// Sleeps the given time; an interrupted sleep resumes for the time that remains.
+void pause_ns(uint64_t ns);
+inline void pause_ms(uint64_t ms) { pause_ns(ms * 1000000ULL); }
+
+}  // namespace qf

@@ -1,0 +1,20 @@
+// The one seam between quillfern and the operating system. Product code calls the macOS C
+// APIs exactly as on a Mac (CoreFoundation, Quartz Event, Window and Display Services, the
+// session dictionary, the AXUIElement API, proc_pidinfo, CCRandomGenerateBytes, the uptime
+// clock) and includes them only through this header. Elsewhere the stand-in desktop provides
+// the same names, types and signatures.
+#pragma once
+
+#if defined(__APPLE__)
+#include <ApplicationServices/ApplicationServices.h>
+#include <CommonCrypto/CommonRandom.h>
+#include <CoreFoundation/CoreFoundation.h>
+#include <libproc.h>
+#include <sys/proc_info.h>
+#include <time.h>
+
+// Private but long-standing: the window server's number of an accessibility window element.
+extern "C" AXError _AXUIElementGetWindow(AXUIElementRef element, CGWindowID* window);
+#else
+#include "standin/frameworks.h"
+#endif

@@ -1,0 +1,62 @@
+// Desktop records: what the desktop looked like when the host captured an image or took an
+// accessibility snapshot. Plain values; reading them from the system lives in the platform
+// layer, comparing them is compare_desktop_state (geometry.h).
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace qf {
+
+// A window of the window server. Equal when the numbers are equal and the pids are both
+// absent or both present and equal.
+struct WindowKey {
+  std::optional<int32_t> pid;
+  uint64_t window = 0;
+  bool operator==(const WindowKey&) const = default;
+};
+
+// One active display relative to the top-left corner of the union of all displays.
+// Ordered by x, then y, then width, then height.
+struct DisplayRect {
+  int16_t x = 0;
+  int16_t y = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  auto operator<=>(const DisplayRect&) const = default;
+};
+
+struct DesktopTopology {
+  std::vector<DisplayRect> monitors;     // sorted ascending
+  std::optional<uint32_t> generation;    // always absent on this platform
+  uint16_t root_width = 0;
+  uint16_t root_height = 0;
+  int32_t origin_x = 0;                  // smallest left edge, global points
+  int32_t origin_y = 0;                  // smallest top edge, global points
+};
+
+// A topology without its origin plus the foreground window: two readings that differ only in
+// where the union of the displays begins are equal.
+struct DesktopState {
+  std::vector<DisplayRect> monitors;
+  std::optional<uint32_t> generation;
+  uint16_t root_width = 0;
+  uint16_t root_height = 0;
+  std::optional<WindowKey> foreground;
+  bool operator==(const DesktopState&) const = default;
+};
+
+DesktopState desktop_state_of(const DesktopTopology& topology,
+                              std::optional<WindowKey> foreground);
+
+// {"foreground": null | {"pid": n|null, "window": n},
+//  "topology": {"generation": null|n, "monitors": [{height,width,x,y}...],
+//               "root_height": n, "root_width": n}}
+nlohmann::json desktop_state_json(const DesktopState& state);
+nlohmann::json window_key_json(const WindowKey& key);
+
+}  // namespace qf

@@ -1,0 +1,76 @@
+// Session: the one session of the process — the handshake, the open state, the epoch and
+// token counters, the single pending capture, frame binding and accessibility tree, and the
+// window registry. Handlers change it one request at a time on the single thread; nothing in
+// it is shared with signal handlers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/frameworks.h"
+#include "platform/macos/held_buttons.h"
+#include "platform/macos_ax/node_locator.h"
+#include "protocol/desktop_records.h"
+#include "protocol/geometry.h"
+#include "protocol/host_identity.h"
+#include "windows/window_rows.h"
+
+namespace qf {
+
+struct OpenState {
+  HeldButtons held_buttons;
+  HostIdentity host;
+};
+
+// The last issued, not yet used capture.
+struct CaptureRecord {
+  std::string token;
+  DesktopState recorded_state;
+  uint64_t expires_ms = 0;
+  uint64_t epoch = 0;
+};
+
+// The last snapshot, not yet used by an element operation.
+struct TreeRecord {
+  std::string token;
+  DesktopState recorded_state;
+  WindowKey target;  // always the foreground of recorded_state
+  std::vector<NodeLocator> locators;
+  uint64_t expires_ms = 0;
+  uint64_t epoch = 0;
+};
+
+inline constexpr uint64_t kCaptureLifetimeMs = 15000;
+inline constexpr uint64_t kTreeLifetimeMs = 60000;
+
+uint64_t add_saturating(uint64_t a, uint64_t b);
+
+struct Session {
+  Session(uint32_t host_pid, timespec start_instant, std::array<uint64_t, 2> registry_keys);
+
+  // Milliseconds since start_instant on the uptime clock, saturating; the unit of expiry.
+  uint64_t now_ms() const;
+  // Starts a new interaction: epoch + 1, and the capture, binding and tree are dropped.
+  void epoch_step();
+  // What a frame error does: the capture, binding and tree are dropped, the epoch stays.
+  void drop_interaction();
+  // Advances token_counter and builds prefix + counter (16 hex) + "_" + now_ms (16 hex).
+  std::string issue_token(std::string_view prefix);
+
+  uint32_t host_pid;
+  timespec start_instant;
+  bool hello_done = false;
+  std::optional<OpenState> open;
+  uint64_t epoch = 0;
+  uint64_t token_counter = 0;
+  std::optional<CaptureRecord> capture;
+  std::optional<FrameBinding> binding;
+  std::optional<TreeRecord> tree;
+  WindowRegistry window_registry;
+};
+
+}  // namespace qf
