@@ -25,7 +25,7 @@ class MacQuerySystem final : public QuerySystem {
     // raise instead of returning; nothing of that exception may reach JavaScript.
     @try {
       center_ = [UNUserNotificationCenter currentNotificationCenter];
-    } @catch (id) {
+    } @catch (...) {
       center_ = nil;
       return CenterLookup::raised;
     }
