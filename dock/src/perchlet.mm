@@ -1,0 +1,126 @@
+// perchlet on macOS: an application with a Dock icon and nothing else, standing for one
+// workspace of the host. The start, the receive buffer, the badge rule and the activation
+// debounce are the portable core's; this file only wires them to AppKit: the delegate, the
+// read source on the main queue, the Dock tile and the hand-back of activation.
+// Everything runs on the main thread, so the globals need no locks.
+#import <AppKit/AppKit.h>
+#import <Foundation/Foundation.h>
+
+#include <dispatch/dispatch.h>
+#include <signal.h>
+
+#include <optional>
+#include <string>
+
+#include "shim_activation.h"
+#include "shim_arguments.h"
+#include "shim_clock.h"
+#include "shim_read.h"
+#include "shim_send.h"
+#include "shim_start.h"
+
+static int gSockFd = -1;
+static std::string gSocketPath;
+static std::string gSpaceId;
+static std::string gHostId;
+static int gParentPid = 0;
+static dispatch_source_t gReadSource = nil;
+static std::optional<perchlet::ShimReceiveBuffer> gReadBuffer;
+// Set when the host asked for the exit or the link ended (end, error, overflow): the host
+// must then not hear "close".
+static BOOL gQuittingByParent = NO;
+// Seconds on the monotonic clock of the core.
+static double gLastRelayAt = 0;
+
+static const perchlet::SystemShimClock gClock{};
+
+static void ShimRelayActivate(void) {
+  if (!perchlet::ShimActivationDue(gClock.now_seconds(), gLastRelayAt)) return;
+  if (gParentPid > 0) {
+    NSRunningApplication *host =
+        [NSRunningApplication runningApplicationWithProcessIdentifier:gParentPid];
+    if (host != nil) {
+      if (@available(macOS 14.0, *)) {
+        [NSApp yieldActivationToApplication:host];
+      }
+    }
+  }
+  perchlet::ShimSend(gSockFd, "activate");
+}
+
+static void ShimShowBadge(const std::string &label) {
+  NSApp.dockTile.badgeLabel = label.empty() ? nil : @(label.c_str());
+}
+
+static void ShimQuitByParent(void) {
+  gQuittingByParent = YES;
+  [NSApp terminate:nil];
+}
+
+static void ShimHandleReadable(void) {
+  const perchlet::HostInput input = perchlet::read_host_input(gSockFd, *gReadBuffer);
+  for (const std::string &label : input.badge_labels) ShimShowBadge(label);
+  if (input.end != perchlet::ShimEnd::kNone) ShimQuitByParent();
+}
+
+@interface ShimDelegate : NSObject <NSApplicationDelegate>
+@end
+
+@implementation ShimDelegate
+
+- (void)applicationDidFinishLaunching:(NSNotification *)notification {
+  gReadBuffer.emplace();
+  gReadSource = dispatch_source_create(DISPATCH_SOURCE_TYPE_READ, (uintptr_t)gSockFd, 0,
+                                       dispatch_get_main_queue());
+  dispatch_source_set_event_handler(gReadSource, ^{
+    ShimHandleReadable();
+  });
+  dispatch_resume(gReadSource);
+}
+
+- (void)applicationDidBecomeActive:(NSNotification *)notification {
+  ShimRelayActivate();
+}
+
+- (BOOL)applicationShouldHandleReopen:(NSApplication *)sender hasVisibleWindows:(BOOL)flag {
+  ShimRelayActivate();
+  return NO;
+}
+
+- (void)applicationWillTerminate:(NSNotification *)notification {
+  if (!gQuittingByParent) perchlet::ShimSend(gSockFd, "close");
+}
+
+@end
+
+int main(int argc, const char *argv[]) {
+  @autoreleasepool {
+    signal(SIGPIPE, SIG_IGN);
+    const perchlet::ShimArguments arguments = perchlet::read_shim_arguments(argc, argv);
+    gSocketPath = arguments.socket_path;
+    gSpaceId = arguments.space_id;
+    gHostId = arguments.host_id;
+    gParentPid = arguments.parent_pid;
+
+    const perchlet::ShimStart start = perchlet::start_shim(arguments, gClock);
+    if (start.fd < 0) {
+      // A socket path that is not UTF-8 is still logged, byte for byte.
+      NSString *message = [NSString stringWithUTF8String:start.log_message.c_str()];
+      if (message == nil) {
+        message = [NSString stringWithCString:start.log_message.c_str()
+                                     encoding:NSISOLatin1StringEncoding];
+      }
+      NSLog(@"%@", message);
+      return start.exit_status;
+    }
+    gSockFd = start.fd;
+
+    NSApplication *application = [NSApplication sharedApplication];
+    [application setActivationPolicy:NSApplicationActivationPolicyRegular];
+    ShimDelegate *delegate = [[ShimDelegate alloc] init];
+    application.delegate = delegate;  // a weak reference: `delegate` keeps it alive
+    application.mainMenu = [[NSMenu alloc] init];
+    [application run];
+  }
+  return 0;
+}
