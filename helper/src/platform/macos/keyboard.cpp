@@ -1,0 +1,109 @@
+#include "platform/macos/keyboard.h"
+
+#include <string>
+
+#include "platform/cf_ref.h"
+#include "platform/clock.h"
+#include "platform/macos/key_codes.h"
+#include "platform/macos/system_state.h"
+#include "protocol/unicode_text.h"
+
+namespace qf {
+namespace {
+
+// Refuses before anything is posted: no target, the host or a descendant of it, or a pid
+// that cannot be a process.
+Status check_key_target(const HostIdentity& host, std::optional<int32_t> target_pid) {
+  if (!target_pid) return ErrorCode::target_not_foreground;
+  if (descends_from_host(host, *target_pid)) return ErrorCode::host_denied;
+  if (*target_pid < 0) return ErrorCode::macos_action_failed;
+  return {};
+}
+
+std::u16string to_utf16(std::u32string_view characters) {
+  std::u16string out;
+  out.reserve(characters.size() * 2);
+  for (char32_t c : characters) {
+    if (c >= 0x10000) {
+      const char32_t offset = c - 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (offset >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+// Key down, then key up; the up is not posted when the down failed.
+Status post_key_pair(int32_t pid, CGKeyCode code, CGEventFlags flags,
+                     std::u16string_view text = {}) {
+  QF_TRY(post_key_event(pid, code, true, flags, text));
+  return post_key_event(pid, code, false, flags, text);
+}
+
+}  // namespace
+
+Status post_key_event(int32_t pid, CGKeyCode code, bool down, CGEventFlags flags,
+                      std::u16string_view text) {
+  auto source = CFRef<CGEventSourceRef>::adopt(
+      CGEventSourceCreate(kCGEventSourceStateHIDSystemState));
+  if (!source) return ErrorCode::macos_action_failed;
+  auto event = CFRef<CGEventRef>::adopt(CGEventCreateKeyboardEvent(source.get(), code, down));
+  source.reset();
+  if (!event) return ErrorCode::macos_action_failed;
+  CGEventSetFlags(event.get(), flags);
+  if (!text.empty()) {
+    CGEventKeyboardSetUnicodeString(event.get(), static_cast<UniCharCount>(text.size()),
+                                    reinterpret_cast<const UniChar*>(text.data()));
+  }
+  CGEventPostToPid(pid, event.get());
+  pause_ns(kKeyPacingNs);
+  return {};
+}
+
+Status press_key(const HostIdentity& host, std::optional<int32_t> target_pid,
+                 std::string_view key, const std::vector<Modifier>& modifiers) {
+  QF_TRY(check_key_target(host, target_pid));
+  const int32_t pid = *target_pid;
+  if (key.empty()) return ErrorCode::action_invalid;
+  const CGEventFlags flags = modifier_flags(modifiers);
+
+  if (const std::optional<CGKeyCode> named = named_key_code(key)) {
+    return post_key_pair(pid, *named, flags);
+  }
+  const std::u32string characters = decode_utf8(key);
+  const std::optional<CGKeyCode> mapped = character_key_code(characters.front());
+  if (!modifiers.empty()) {
+    // A shortcut needs a real key: typing a character as text cannot carry modifiers.
+    if (!mapped) return ErrorCode::action_invalid;
+    return post_key_pair(pid, *mapped, flags);
+  }
+  return post_key_pair(pid, mapped.value_or(0), 0, to_utf16(characters));
+}
+
+Status type_text(const HostIdentity& host, std::optional<int32_t> target_pid,
+                 std::string_view text) {
+  QF_TRY(check_key_target(host, target_pid));
+  const int32_t pid = *target_pid;
+  std::u32string run;
+  const auto flush = [&]() -> Status {
+    if (run.empty()) return {};
+    const std::u16string units = to_utf16(run);
+    run.clear();
+    return post_key_pair(pid, 0, 0, units);
+  };
+
+  for (char32_t c : decode_utf8(text)) {
+    if (c == U'\t' || c == U'\n') {
+      QF_TRY(flush());
+      QF_TRY(post_key_pair(pid, c == U'\t' ? kTabKeyCode : kReturnKeyCode, 0));
+    } else {
+      run.push_back(c);
+      if (run.size() == kTypingRunScalars) QF_TRY(flush());
+    }
+  }
+  return flush();
+}
+
+}  // namespace qf
