@@ -1,5 +1,6 @@
 #include "standin_answers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -41,8 +42,10 @@ StandinAnswers read_standin_answers() {
   answers.settings.alert_setting = read_integer("TOLLBECK_STANDIN_ALERT_SETTING", 0);
   answers.settings.sound_setting = read_integer("TOLLBECK_STANDIN_SOUND_SETTING", 0);
   answers.settings.badge_setting = read_integer("TOLLBECK_STANDIN_BADGE_SETTING", 0);
+  // At most a day, which keeps the sleep's conversion to nanoseconds far from overflow.
   const std::int64_t delay_ms = read_integer("TOLLBECK_STANDIN_DELAY_MS", 0);
-  answers.completion_delay = std::chrono::milliseconds(delay_ms > 0 ? delay_ms : 0);
+  answers.completion_delay =
+      std::chrono::milliseconds(std::clamp<std::int64_t>(delay_ms, 0, 86'400'000));
   answers.record_path = read_text("TOLLBECK_STANDIN_RECORD");
   return answers;
 }

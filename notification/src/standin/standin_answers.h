@@ -7,7 +7,7 @@
 //   TOLLBECK_STANDIN_ALERT_SETTING  the reported alert setting (decimal, default 0)
 //   TOLLBECK_STANDIN_SOUND_SETTING  the reported sound setting (decimal, default 0)
 //   TOLLBECK_STANDIN_BADGE_SETTING  the reported badge setting (decimal, default 0)
-//   TOLLBECK_STANDIN_DELAY_MS       milliseconds before the completion runs (default 0)
+//   TOLLBECK_STANDIN_DELAY_MS       milliseconds before the completion runs (0 to a day)
 //   TOLLBECK_STANDIN_RECORD         a file to which each query and completion appends a line
 //
 // A number that is not a whole decimal signed 64-bit value reads as its default.
