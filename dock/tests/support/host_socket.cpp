@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,17 +15,17 @@
 namespace perchlet::testing {
 namespace {
 
-// Waits until `fd` is readable; false on time-out.
+// Waits until `fd` is readable; false on time-out. Looks at least once, even with no
+// patience left.
 bool wait_readable(int fd, std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
     pollfd watched{fd, POLLIN, 0};
-    const int ready = poll(&watched, 1, static_cast<int>(left.count()));
+    const int ready = poll(&watched, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
     if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return false;
+    if (ready == 0 || errno != EINTR) return false;
   }
 }
 
