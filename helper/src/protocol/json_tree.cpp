@@ -114,8 +114,11 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 std::optional<JsonValue> parse_json_tree(std::string_view text, std::size_t max_depth) {
-  // The parser would skip a leading byte order mark, but it is not JSON whitespace.
+  // The parser would skip a leading byte order mark, but it is not JSON whitespace; and it
+  // takes a NUL byte for the end of its input, so a NUL and anything after it would pass
+  // unseen. A NUL is never part of JSON text (inside strings it must be escaped).
   if (text.starts_with(kByteOrderMark)) return std::nullopt;
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   TreeBuilder builder(max_depth);
   try {
     const bool parsed = json::sax_parse(text.begin(), text.end(), &builder,
