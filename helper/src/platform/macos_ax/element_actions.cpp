@@ -1,0 +1,138 @@
+#include "platform/macos_ax/element_actions.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cf_ref.h"
+#include "platform/macos/system_state.h"
+#include "platform/macos_ax/access.h"
+#include "platform/macos_ax/refind.h"
+
+namespace qf {
+namespace {
+
+// What "press" means for an element, in order of preference.
+constexpr std::array<std::string_view, 4> kPressActions{"AXPress", "AXConfirm", "AXPick",
+                                                        "AXOpen"};
+
+bool lists(const std::vector<std::string>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+Status perform_listed(AXUIElementRef element, const std::vector<std::string>& names,
+                      std::string_view action) {
+  if (!lists(names, action)) return ErrorCode::a11y_action_unsupported;
+  return perform_action(element, action);
+}
+
+Status press(AXUIElementRef element, const std::vector<std::string>& names) {
+  for (std::string_view action : kPressActions) {
+    if (lists(names, action)) return perform_action(element, action);
+  }
+  return ErrorCode::a11y_action_unsupported;
+}
+
+Status set_value(AXUIElementRef element, const std::string& value) {
+  if (!has_attribute(element, "AXValue")) return ErrorCode::a11y_action_unsupported;
+  // Many fields take a value only while focused; whether focusing worked is not decisive.
+  (void)set_focused(element);
+  return set_string_value(element, value);
+}
+
+bool contains(const WindowServerRow& row, double x, double y) {
+  return row.x <= x && x < row.x + row.width && row.y <= y && y < row.y + row.height;
+}
+
+// The window that receives wheel events at (x, y) must be the target application's. The
+// first ordinary (layer 0) window under the point decides; a window of the host or of one of
+// its descendants anywhere in front of it, at any layer, would receive the events instead,
+// so it refuses too.
+Status check_window_under(const HostIdentity& host, int32_t target_pid, double x, double y) {
+  const Result<std::vector<WindowServerRow>> rows = window_server_rows(true);
+  QF_TRY(rows.status());
+  for (const WindowServerRow& row : *rows) {
+    if (!contains(row, x, y)) continue;
+    if (descends_from_host(host, static_cast<int32_t>(row.owner_pid))) {
+      return ErrorCode::host_denied;
+    }
+    if (row.number < 2 || row.layer != 0) continue;
+    if (static_cast<int32_t>(row.owner_pid) != target_pid) {
+      return ErrorCode::target_not_foreground;
+    }
+    return {};
+  }
+  return ErrorCode::target_not_foreground;
+}
+
+// One line step at (x, y): wheel 1 vertical, wheel 2 horizontal.
+Status post_wheel_step(double x, double y, int32_t vertical, int32_t horizontal) {
+  auto source = CFRef<CGEventSourceRef>::adopt(
+      CGEventSourceCreate(kCGEventSourceStateHIDSystemState));
+  if (!source) return ErrorCode::macos_action_failed;
+  auto event = CFRef<CGEventRef>::adopt(CGEventCreateScrollWheelEvent2(
+      source.get(), kCGScrollEventUnitLine, 2, vertical, horizontal, 0));
+  if (!event) return ErrorCode::macos_action_failed;
+  CGEventSetLocation(event.get(), CGPointMake(x, y));
+  CGEventPost(kCGHIDEventTap, event.get());
+  return {};
+}
+
+// A positive delta scrolls with steps of -1, a negative one with steps of +1.
+int32_t wheel_step(int16_t delta) { return delta > 0 ? -1 : 1; }
+
+Status scroll(const HostIdentity& host, int32_t target_pid, TargetWindow opened,
+              AXElement element, const a11y::Scroll& request) {
+  const std::optional<Frame> frame = element_frame(element.get());
+  if (!frame) return ErrorCode::a11y_action_failed;
+  const double cx = frame->x + frame->width / 2;
+  const double cy = frame->y + frame->height / 2;
+  element.reset();
+  opened.window.reset();
+  opened.application.reset();
+
+  QF_TRY(check_window_under(host, target_pid, cx, cy));
+  for (int i = 0; i < std::abs(request.delta_y); ++i) {
+    QF_TRY(post_wheel_step(cx, cy, wheel_step(request.delta_y), 0));
+  }
+  for (int i = 0; i < std::abs(request.delta_x); ++i) {
+    QF_TRY(post_wheel_step(cx, cy, 0, wheel_step(request.delta_x)));
+  }
+  return {};
+}
+
+}  // namespace
+
+Status perform_element_action(const HostIdentity& host, const WindowKey& target,
+                              const NodeLocator& locator, const A11yAction& action) {
+  Result<TargetWindow> opened = open_target_window(host, target);
+  QF_TRY(opened.status());
+  Result<AXElement> found = refind_element(opened->window.get(), locator);
+  QF_TRY(found.status());
+  AXElement element = std::move(found).value();
+
+  if (const auto* request = std::get_if<a11y::Scroll>(&action)) {
+    return scroll(host, *target.pid, std::move(opened).value(), std::move(element), *request);
+  }
+
+  const std::vector<std::string> names = action_names(element.get());
+  AXUIElementRef ref = element.get();
+  return std::visit(
+      [&](const auto& kind) -> Status {
+        using Kind = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<Kind, a11y::Press>) return press(ref, names);
+        else if constexpr (std::is_same_v<Kind, a11y::Focus>) return set_focused(ref);
+        else if constexpr (std::is_same_v<Kind, a11y::SetValue>) return set_value(ref, kind.value);
+        else if constexpr (std::is_same_v<Kind, a11y::Increment>) return perform_listed(ref, names, "AXIncrement");
+        else if constexpr (std::is_same_v<Kind, a11y::Decrement>) return perform_listed(ref, names, "AXDecrement");
+        else if constexpr (std::is_same_v<Kind, a11y::ShowMenu>) return perform_listed(ref, names, "AXShowMenu");
+        else if constexpr (std::is_same_v<Kind, a11y::ScrollToVisible>) return perform_listed(ref, names, "AXScrollToVisible");
+        else return ErrorCode::action_invalid;  // scroll was handled above
+      },
+      action);
+}
+
+}  // namespace qf

@@ -1,0 +1,120 @@
+#include "platform/macos_ax/menus.h"
+
+#include <utility>
+
+#include "platform/clock.h"
+#include "platform/macos/system_state.h"
+#include "protocol/unicode_text.h"
+
+namespace qf {
+namespace {
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
+
+MenuResult failure(ErrorCode code) { return MenuResult{code, {}, std::nullopt}; }
+
+MenuResult missing(std::vector<std::string> siblings, uint64_t depth) {
+  return MenuResult{ErrorCode::a11y_menu_item_missing, {}, MenuMiss{std::move(siblings), depth}};
+}
+
+// The first item whose title has the same key; children without AXTitle never match.
+std::optional<std::size_t> find_item(const std::vector<AXElement>& items, const std::string& key) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::optional<std::string> title = read_text(items[i].get(), "AXTitle");
+    if (title && menu_title_key(*title) == key) return i;
+  }
+  return std::nullopt;
+}
+
+bool is_disabled(AXUIElementRef item) {
+  return has_attribute(item, "AXEnabled") && !read_bool(item, "AXEnabled");
+}
+
+// The menu that pressing an item opened: its first child whose role is exactly AXMenu.
+AXElement opened_menu(AXUIElementRef item) {
+  for (AXElement& child : read_elements(item, "AXChildren")) {
+    if (read_text(child.get(), "AXRole") == "AXMenu") return std::move(child);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string menu_title_key(std::string_view title) {
+  std::string text = trim(title);
+  for (std::size_t at = text.find(kEllipsis); at != std::string::npos; at = text.find(kEllipsis, at)) {
+    text.erase(at, kEllipsis.size());
+  }
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.compare(i, 3, "...") == 0) {
+      i += 3;
+    } else {
+      kept.push_back(text[i++]);
+    }
+  }
+  while (!kept.empty() && kept.back() == '.') kept.pop_back();
+  return lowercase(kept);
+}
+
+std::optional<bool> menu_item_mark(AXUIElementRef item) {
+  if (!has_attribute(item, "AXMenuItemMarkChar")) return std::nullopt;
+  const std::optional<std::string> mark = read_text(item, "AXMenuItemMarkChar");
+  return mark && !trim(*mark).empty();
+}
+
+std::vector<std::string> sibling_titles(const std::vector<AXElement>& items) {
+  std::vector<std::string> titles;
+  for (const AXElement& item : items) {
+    if (titles.size() == kMaxMenuSiblings) break;
+    if (is_disabled(item.get())) continue;
+    const std::optional<std::string> title = read_text(item.get(), "AXTitle");
+    if (!title || trim(*title).empty()) continue;
+    titles.push_back(cut_text(*title).text);
+  }
+  return titles;
+}
+
+MenuResult operate_menu(const HostIdentity& host, const WindowKey& target,
+                        const std::vector<std::string>& path) {
+  if (!target.pid) return failure(ErrorCode::target_not_foreground);
+  if (descends_from_host(host, *target.pid)) return failure(ErrorCode::host_denied);
+  Result<AXElement> application = open_application(*target.pid);
+  if (!application.ok()) return failure(application.error());
+
+  AXElement container = read_element(application->get(), "AXMenuBar");
+  if (!container || path.empty()) return failure(ErrorCode::a11y_menu_item_missing);
+
+  for (uint64_t depth = 0; depth < path.size(); ++depth) {
+    std::vector<AXElement> items = read_elements(container.get(), "AXChildren");
+    if (items.empty()) return missing({}, depth);
+    const std::optional<std::size_t> found = find_item(items, menu_title_key(path[depth]));
+    if (!found) return missing(sibling_titles(items), depth);
+    AXElement item = std::move(items[*found]);
+    items.clear();
+    if (is_disabled(item.get())) return failure(ErrorCode::a11y_action_failed);
+
+    if (depth + 1 == path.size()) {
+      MenuOutcome outcome;
+      outcome.checked_before = menu_item_mark(item.get());
+      if (Status pressed = perform_action(item.get(), "AXPress"); !pressed.ok()) {
+        return failure(pressed.error());
+      }
+      pause_ms(kFinalPressWaitMs);
+      outcome.checked_after = menu_item_mark(item.get());
+      return MenuResult{{}, outcome, std::nullopt};
+    }
+
+    if (Status pressed = perform_action(item.get(), "AXPress"); !pressed.ok()) {
+      return failure(pressed.error());
+    }
+    pause_ms(kSubmenuWaitMs);
+    AXElement menu = opened_menu(item.get());
+    if (!menu) return missing({}, depth + 1);
+    container = std::move(menu);
+  }
+  return failure(ErrorCode::a11y_menu_item_missing);  // not reached: the last entry returns
+}
+
+}  // namespace qf
