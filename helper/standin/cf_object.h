@@ -51,6 +51,7 @@ struct CFStringObject : CFObject {
 
 struct CFAttributedStringObject : CFObject {
   explicit CFAttributedStringObject(std::u16string units);
+  ~CFAttributedStringObject() override;
   CFStringRef string;  // owned, released with the object
 };
 
