@@ -55,6 +55,8 @@ int32_t round_to_int32(double value);
 // Role and subrole, joined by a space and lowercased, contain "secure", "password", "dialog",
 // "sheet" or "unknown".
 bool is_sensitive(AXUIElementRef element);
+// The same test on a role ("AXUnknown" when unreadable) and subrole already read.
+bool is_sensitive_role(std::string_view role, const std::optional<std::string>& subrole);
 
 Status probe_accessibility();  // macos_accessibility_denied, a11y_unavailable
 Result<AXElement> open_application(int32_t pid);  // a11y_action_failed

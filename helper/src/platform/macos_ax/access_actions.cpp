@@ -1,0 +1,49 @@
+// Performing actions and writing attributes. perform_action is the one place that decides
+// which non-zero answers of AXUIElementPerformAction still mean the action took place.
+#include "platform/cf_values.h"
+#include "platform/macos_ax/access.h"
+
+namespace qf {
+namespace {
+
+Status write_value(AXUIElementRef element, std::string_view attribute, CFTypeRef value) {
+  if (element == nullptr) return ErrorCode::a11y_action_failed;
+  const CFRef<CFStringRef> name = make_cf_string(attribute);
+  if (AXUIElementSetAttributeValue(element, name.get(), value) != kAXErrorSuccess) {
+    return ErrorCode::a11y_action_failed;
+  }
+  return {};
+}
+
+}  // namespace
+
+Status perform_action(AXUIElementRef element, std::string_view action) {
+  if (element == nullptr) return ErrorCode::a11y_action_failed;
+  const CFRef<CFStringRef> name = make_cf_string(action);
+  const AXError error = AXUIElementPerformAction(element, name.get());
+  if (error == kAXErrorSuccess) return {};
+  if (error == kAXErrorInvalidUIElement || error == kAXErrorCannotComplete) {
+    // A press that closes its own window or menu often answers like this: when the element
+    // is gone afterwards, the action did what it was for.
+    if (!read_text(element, "AXRole")) return {};
+    return ErrorCode::a11y_action_failed;
+  }
+  // Some applications open documents without declaring the action.
+  if (error == kAXErrorAttributeUnsupported && action == "AXOpen") return {};
+  return ErrorCode::a11y_action_failed;
+}
+
+Status set_focused(AXUIElementRef element) {
+  return write_value(element, "AXFocused", kCFBooleanTrue);
+}
+
+Status set_string_value(AXUIElementRef element, std::string_view text) {
+  const CFRef<CFStringRef> value = make_cf_string(text);
+  return write_value(element, "AXValue", value.get());
+}
+
+Status write_bool(AXUIElementRef element, std::string_view attribute, bool value) {
+  return write_value(element, attribute, value ? kCFBooleanTrue : kCFBooleanFalse);
+}
+
+}  // namespace qf

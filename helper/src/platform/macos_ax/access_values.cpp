@@ -1,0 +1,131 @@
+// Reading attributes: every Core Foundation value that comes back is owned by a CFRef for
+// exactly the time it is looked at, and turned into text, a truth value or element handles.
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "platform/cf_values.h"
+#include "platform/macos_ax/access.h"
+
+namespace qf {
+namespace {
+
+// Doubles are written in the shortest fixed-point form that reads back to the same value;
+// the longest such form (the smallest subnormal) needs a little over 330 characters.
+std::string number_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  std::array<char, 400> buffer{};
+  const auto [end, error] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+  if (error != std::errc()) return "NaN";  // cannot happen with this buffer size
+  return std::string(buffer.data(), end);
+}
+
+CFRef<CFTypeRef> copy_attribute(AXUIElementRef element, std::string_view attribute) {
+  CFRef<CFTypeRef> value;
+  if (element == nullptr) return value;
+  const CFRef<CFStringRef> name = make_cf_string(attribute);
+  if (AXUIElementCopyAttributeValue(element, name.get(), value.out()) != kAXErrorSuccess) {
+    value.reset();  // a failed call leaves nothing we may rely on
+  }
+  return value;
+}
+
+bool is_element(CFTypeRef value) { return is_cf_type(value, AXUIElementGetTypeID()); }
+
+// Texts of a CFArray of names, in order; entries that are not text are skipped.
+std::vector<std::string> texts_of_array(CFTypeRef value) {
+  std::vector<std::string> texts;
+  if (!is_cf_type(value, CFArrayGetTypeID())) return texts;
+  const auto array = static_cast<CFArrayRef>(value);
+  const CFIndex count = CFArrayGetCount(array);
+  texts.reserve(static_cast<std::size_t>(count));
+  for (CFIndex i = 0; i < count; ++i) {
+    if (std::optional<std::string> text = ax_string(CFArrayGetValueAtIndex(array, i))) {
+      texts.push_back(std::move(*text));
+    }
+  }
+  return texts;
+}
+
+}  // namespace
+
+std::optional<std::string> ax_string(CFTypeRef value) {
+  if (value == nullptr) return std::nullopt;
+  const CFTypeID type = CFGetTypeID(value);
+  if (type == CFStringGetTypeID()) return string_of(static_cast<CFStringRef>(value));
+  if (type == CFAttributedStringGetTypeID()) {
+    CFStringRef plain = CFAttributedStringGetString(static_cast<CFAttributedStringRef>(value));
+    if (plain == nullptr) return std::nullopt;
+    return string_of(plain);
+  }
+  if (type == CFNumberGetTypeID()) {
+    if (std::optional<int64_t> exact = exact_int64_of(value)) return std::to_string(*exact);
+    double real = 0;
+    if (!CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberFloat64Type, &real)) {
+      return std::nullopt;
+    }
+    return number_text(real);
+  }
+  if (type == CFBooleanGetTypeID()) {
+    return CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "true" : "false";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> read_text(AXUIElementRef element, std::string_view attribute) {
+  const CFRef<CFTypeRef> value = copy_attribute(element, attribute);
+  return ax_string(value.get());
+}
+
+bool read_bool(AXUIElementRef element, std::string_view attribute) {
+  const CFRef<CFTypeRef> value = copy_attribute(element, attribute);
+  return is_cf_type(value.get(), CFBooleanGetTypeID()) &&
+         CFBooleanGetValue(static_cast<CFBooleanRef>(value.get()));
+}
+
+bool has_attribute(AXUIElementRef element, std::string_view attribute) {
+  if (element == nullptr) return false;
+  CFRef<CFArrayRef> names;
+  if (AXUIElementCopyAttributeNames(element, names.out()) != kAXErrorSuccess) return false;
+  for (const std::string& name : texts_of_array(names.get())) {
+    if (name == attribute) return true;
+  }
+  return false;
+}
+
+AXElement read_element(AXUIElementRef element, std::string_view attribute) {
+  const CFRef<CFTypeRef> value = copy_attribute(element, attribute);
+  if (!is_element(value.get())) return {};
+  return AXElement::retain(static_cast<AXUIElementRef>(value.get()));
+}
+
+std::vector<AXElement> read_elements(AXUIElementRef element, std::string_view attribute) {
+  std::vector<AXElement> elements;
+  const CFRef<CFTypeRef> value = copy_attribute(element, attribute);
+  if (!is_cf_type(value.get(), CFArrayGetTypeID())) return elements;
+  const auto array = static_cast<CFArrayRef>(value.get());
+  const CFIndex count = CFArrayGetCount(array);
+  elements.reserve(static_cast<std::size_t>(count));
+  for (CFIndex i = 0; i < count; ++i) {
+    const void* entry = CFArrayGetValueAtIndex(array, i);
+    // Anything but an element would be handed to element calls later; leave it out.
+    if (!is_element(entry)) continue;
+    elements.push_back(AXElement::retain(static_cast<AXUIElementRef>(entry)));
+  }
+  return elements;
+}
+
+std::vector<std::string> action_names(AXUIElementRef element) {
+  if (element == nullptr) return {};
+  CFRef<CFArrayRef> names;
+  if (AXUIElementCopyActionNames(element, names.out()) != kAXErrorSuccess) return {};
+  return texts_of_array(names.get());
+}
+
+std::string read_role(AXUIElementRef element) {
+  return read_text(element, "AXRole").value_or("AXUnknown");
+}
+
+}  // namespace qf
