@@ -1,0 +1,61 @@
+// The calls that make element handles, set their messaging timeout, or ask about this
+// process: AXIsProcessTrusted, AXUIElementCreateSystemWide, AXUIElementCreateApplication,
+// AXUIElementSetMessagingTimeout, AXUIElementGetTypeID.
+//
+// Choices that follow macOS where the simulation has to pick:
+// - AXUIElementCreateApplication does not check the pid: any pid that is not negative gets an
+//   application handle (calls on it fail later when nobody answers for that pid), except an
+//   application the desktop marks unreachable, which gets NULL.
+// - The messaging timeout is local to the handle and is not sent anywhere, so setting it
+//   succeeds even for a timing-out application; handles read through it inherit it. On the
+//   system-wide element it sets the timeout of every handle that has none (0: the default).
+//   A negative or not-a-number timeout answers kAXErrorIllegalArgument.
+#include <cmath>
+
+#include "standin/accessibility_internal.h"
+
+extern "C" {
+
+Boolean AXIsProcessTrusted(void) {
+  standin::ax::enter_call();
+  return standin::desktop().trusted;
+}
+
+CFTypeID AXUIElementGetTypeID(void) { return standin::type_id_of(standin::CFKind::ax_element); }
+
+AXUIElementRef AXUIElementCreateSystemWide(void) {
+  using namespace standin;
+  ax::enter_call();
+  if (desktop().faults.system_wide) return nullptr;
+  auto* handle = new AXElementObject(AXElementObject::Target::system_wide, 0, {});
+  return static_cast<AXUIElementRef>(ref_of(handle));
+}
+
+AXUIElementRef AXUIElementCreateApplication(pid_t pid) {
+  using namespace standin;
+  ax::enter_call();
+  if (pid < 0) return nullptr;
+  const App* app = ax::find_app(pid);
+  if (app != nullptr && app->unreachable) return nullptr;
+  std::weak_ptr<Element> element;
+  if (app != nullptr) element = app->element;
+  auto* handle = new AXElementObject(AXElementObject::Target::application, pid, element);
+  return static_cast<AXUIElementRef>(ref_of(handle));
+}
+
+AXError AXUIElementSetMessagingTimeout(AXUIElementRef element, float timeoutInSeconds) {
+  using namespace standin;
+  ax::enter_call();
+  if (element == nullptr || object_of(element)->kind != CFKind::ax_element)
+    return kAXErrorIllegalArgument;
+  if (std::isnan(timeoutInSeconds) || timeoutInSeconds < 0) return kAXErrorIllegalArgument;
+  auto* handle = object_as<AXElementObject>(element);
+  if (handle->target == AXElementObject::Target::system_wide) {
+    ax::global_messaging_timeout() = timeoutInSeconds;
+  } else {
+    handle->messaging_timeout = timeoutInSeconds;
+  }
+  return kAXErrorSuccess;
+}
+
+}  // extern "C"

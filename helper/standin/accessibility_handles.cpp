@@ -1,0 +1,87 @@
+// How an AX call starts and how an element handle is resolved.
+//
+// Choices that follow macOS where the simulation has to pick:
+// - An application handle names a pid, not an object: it is looked up afresh on every call,
+//   so it keeps working across desktop reloads like a real one does while the process lives.
+//   A pid with no application in the desktop (no process, or a process without a user
+//   interface) answers kAXErrorCannotComplete to every call, as macOS does when nobody
+//   answers for that pid.
+// - An element handle holds its element weakly; once the element is removed, or the desktop
+//   is replaced, it answers kAXErrorInvalidUIElement.
+// - A timing-out application answers kAXErrorCannotComplete to every call on it and on its
+//   elements, after the messaging timeout has passed: the stand-in clock moves on by the
+//   handle's timeout (the one set on it or inherited from the handle it was read through,
+//   else the system-wide one, 6 s by default).
+#include <cmath>
+
+#include "standin/accessibility_internal.h"
+#include "standin/accessibility_hooks.h"
+
+namespace standin::ax {
+namespace {
+
+constexpr float kDefaultMessagingTimeout = 6.0f;  // seconds, the system's default
+
+void wait_out_timeout(const AXElementObject& handle) {
+  float seconds = handle.messaging_timeout > 0 ? handle.messaging_timeout
+                                               : global_messaging_timeout();
+  if (seconds <= 0) seconds = kDefaultMessagingTimeout;
+  advance_clock_ms(static_cast<uint64_t>(std::llround(static_cast<double>(seconds) * 1000)));
+}
+
+}  // namespace
+
+void enter_call() {
+  ++call_counts().ax_calls;
+  refresh_desktop_from_file();
+}
+
+float& global_messaging_timeout() {
+  static float seconds = 0;
+  return seconds;
+}
+
+std::optional<std::string> name_of(CFStringRef name) {
+  if (name == nullptr || object_of(name)->kind != CFKind::string) return std::nullopt;
+  return string_utf8(name);
+}
+
+App* find_app(int32_t pid) {
+  for (App& app : desktop().apps)
+    if (app.pid == pid) return &app;
+  return nullptr;
+}
+
+AXError resolve(AXUIElementRef ref, Resolved& out) {
+  if (ref == nullptr || object_of(ref)->kind != CFKind::ax_element) return kAXErrorIllegalArgument;
+  auto* handle = object_as<AXElementObject>(ref);
+  out = Resolved{handle, nullptr, nullptr};
+  if (handle->target == AXElementObject::Target::system_wide) return kAXErrorSuccess;
+
+  const bool names_application = handle->target == AXElementObject::Target::application;
+  App* app = find_app(handle->pid);
+  if (app == nullptr) return names_application ? kAXErrorCannotComplete : kAXErrorInvalidUIElement;
+  if (app->unreachable || app->element == nullptr) return kAXErrorCannotComplete;
+  if (app->timeout) {
+    wait_out_timeout(*handle);
+    return kAXErrorCannotComplete;
+  }
+  out.app = app;
+  if (names_application) {
+    out.element = app->element;
+    return kAXErrorSuccess;
+  }
+  out.element = handle->element.lock();
+  if (out.element == nullptr || !is_attached(*app, out.element)) return kAXErrorInvalidUIElement;
+  return kAXErrorSuccess;
+}
+
+AXUIElementRef new_handle(const App& app, const ElementPtr& element, float messaging_timeout) {
+  const auto target = element == app.element ? AXElementObject::Target::application
+                                             : AXElementObject::Target::element;
+  auto* handle = new AXElementObject(target, app.pid, element);
+  handle->messaging_timeout = messaging_timeout;
+  return static_cast<AXUIElementRef>(ref_of(handle));
+}
+
+}  // namespace standin::ax

@@ -1,0 +1,90 @@
+// Shared by the stand-in accessibility API (accessibility_*.cpp) and nothing else: how one AX
+// call starts, how an AXUIElementRef handle resolves to the simulated element it names, where
+// an element hangs in its application's tree, and the window-server effects that writes and
+// actions share. Every function here reads or changes the process-wide desktop of desktop.h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "standin/cf_object.h"
+#include "standin/desktop.h"
+
+namespace standin::ax {
+
+// ---------------------------------------------------------------- one call
+// Every AX call starts here: counted in call_counts().ax_calls, and the desktop re-read from
+// its file when that changed.
+void enter_call();
+
+// An element handle resolved against the current desktop, valid until the desktop changes.
+struct Resolved {
+  AXElementObject* handle = nullptr;
+  App* app = nullptr;   // null only for the system-wide element
+  ElementPtr element;   // for an application handle: the application element
+
+  bool system_wide() const { return app == nullptr; }
+  bool application() const { return app != nullptr && element == app->element; }
+};
+
+// Resolves `ref` for one call. Fails with the code the call answers instead: kAXErrorIllegalArgument
+// for NULL or a non-element, kAXErrorCannotComplete for an application that cannot be
+// messaged (none with that pid, unreachable, or timing out: the clock then moves on by the
+// handle's messaging timeout), kAXErrorInvalidUIElement for an element that left the desktop.
+AXError resolve(AXUIElementRef ref, Resolved& out);
+
+// The attribute or action name a caller passed; nullopt for NULL or a non-string.
+std::optional<std::string> name_of(CFStringRef name);
+
+// A new handle (count 1, owned by the caller) for `element` of `app`, carrying the messaging
+// timeout of the handle it was read through. The application element gets an application
+// handle, as on a Mac where it is the same element whichever way it was reached.
+AXUIElementRef new_handle(const App& app, const ElementPtr& element, float messaging_timeout);
+
+// The timeout set on the system-wide element (0: the system default).
+float& global_messaging_timeout();
+
+// ---------------------------------------------------------------- the tree
+App* find_app(int32_t pid);
+
+// The element that holds `element` as a child: the application element for the windows and
+// the menu bar; null for the application element itself and for an element held nowhere.
+// Parent links are trusted only when the parent really lists the child, so that a removed
+// element is seen as gone even though it still remembers its old parent.
+ElementPtr parent_of(const App& app, const ElementPtr& element);
+// True when `element` is reachable from the application element.
+bool is_attached(const App& app, const ElementPtr& element);
+// AXChildren: the element's children; for the application element its windows (AXWindows
+// order), its menu bar, then any children of its own.
+std::vector<ElementPtr> children_of(const App& app, const ElementPtr& element);
+// Takes `element` out of whatever holds it; a no-op for an element held nowhere.
+void detach(App& app, const ElementPtr& element);
+
+// The window-server number of a window element (its own number, or the AXWindows entry that
+// holds it); nullopt for every other element.
+std::optional<uint32_t> window_number_of(const App& app, const ElementPtr& element);
+// The number of the window that contains `element` (the element itself included).
+std::optional<uint32_t> enclosing_window_number(const App& app, const ElementPtr& element);
+
+// ---------------------------------------------------------------- the window server
+// Moves the window in front of every window of its layer and below; higher layers (menu bar,
+// panels) stay in front. Unknown numbers are ignored.
+void bring_window_to_front(uint32_t number);
+void set_window_on_screen(uint32_t number, bool on_screen);
+// The application becomes the active one: its front window (the first AXWindows entry that
+// is on screen and not minimized, else the first) comes to the front, and the AXFrontmost
+// that applications list is true for it alone.
+void make_frontmost(App& app);
+// Computed AXFrontmost for an application that does not state one: it owns the frontmost
+// on-screen window of layer 0.
+bool owns_front_window(const App& app);
+
+// ---------------------------------------------------------------- values
+// The CF form of an attribute value, as a new reference in `out`; element values become
+// handles of `app`'s elements. Unreadable values and missing elements answer kAXErrorNoValue.
+AXError copy_value_out(const App* app, float messaging_timeout, const AttributeValue& value,
+                       CFTypeRef* out);
+
+}  // namespace standin::ax
