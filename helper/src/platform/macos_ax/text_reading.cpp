@@ -1,0 +1,203 @@
+#include "platform/macos_ax/text_reading.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/macos_ax/access.h"
+#include "platform/macos_ax/refind.h"
+#include "platform/macos_ax/text_collector.h"
+#include "protocol/unicode_text.h"
+
+namespace qf {
+namespace {
+
+constexpr uint32_t kMaxDepth = 96;            // levels below the element read
+constexpr std::size_t kMaxGuardAncestors = 96;
+constexpr uint32_t kMaxInlineGroups = 7;      // untitled groups nested in one inline text
+constexpr uint32_t kMaxInlineElements = 20000;
+constexpr std::size_t kMaxInlineBytes = 65536;
+
+bool is_row_role(std::string_view role) {
+  return role == "AXRow" || role == "AXCell" || role == "AXMenuItem";
+}
+bool is_skipped_role(std::string_view role) {
+  return role == "AXMenuBar" || role == "AXDockItem";
+}
+
+// a11y_unavailable when the element or one of its first 96 ancestors is sensitive.
+Status sensitive_guard(AXUIElementRef element) {
+  if (is_sensitive(element)) return ErrorCode::a11y_unavailable;
+  AXElement ancestor = read_element(element, "AXParent");
+  for (std::size_t i = 0; ancestor && i < kMaxGuardAncestors; ++i) {
+    if (is_sensitive(ancestor.get())) return ErrorCode::a11y_unavailable;
+    ancestor = read_element(ancestor.get(), "AXParent");
+  }
+  return {};
+}
+
+// Title, value and description, trimmed, without empty ones and without repeats.
+std::vector<std::string> own_texts(AXUIElementRef element) {
+  std::vector<std::string> texts;
+  if (is_sensitive(element)) return texts;
+  for (std::string_view attribute : {"AXTitle", "AXValue", "AXDescription"}) {
+    const std::optional<std::string> text = read_text(element, attribute);
+    if (!text) continue;
+    std::string trimmed = trim(*text);
+    if (trimmed.empty() || std::find(texts.begin(), texts.end(), trimmed) != texts.end()) continue;
+    texts.push_back(std::move(trimmed));
+  }
+  return texts;
+}
+
+// The text an element adds to a running line, or nullopt when it breaks the run: a static
+// text leaf gives its value (or title), an untitled group gives its children's texts joined
+// without separator, a sensitive element gives nothing; anything else breaks the run.
+// `counter` counts the elements examined for this one inline text.
+std::optional<std::string> inline_text(AXUIElementRef element, uint32_t depth,
+                                       uint32_t group_depth, uint32_t& counter) {
+  if (depth > kMaxDepth || group_depth == kMaxInlineGroups || counter >= kMaxInlineElements) {
+    return std::nullopt;
+  }
+  ++counter;
+  if (is_sensitive(element)) return std::string();
+
+  const std::vector<AXElement> children = read_elements(element, "AXChildren");
+  const std::string role = read_role(element);
+  if (!children.empty()) {
+    if (role != "AXGroup") return std::nullopt;
+    const std::optional<std::string> title = read_text(element, "AXTitle");
+    if (title && !title->empty()) return std::nullopt;
+    std::string joined;
+    for (const AXElement& child : children) {
+      const std::optional<std::string> text =
+          inline_text(child.get(), depth + 1, group_depth + 1, counter);
+      if (!text) return std::nullopt;
+      joined.append(*text);
+      if (joined.size() > kMaxInlineBytes) return std::nullopt;
+    }
+    return joined;
+  }
+  if (role != "AXStaticText") return std::nullopt;
+  if (std::optional<std::string> value = read_text(element, "AXValue")) return value;
+  return read_text(element, "AXTitle").value_or(std::string());
+}
+
+class TextWalk {
+ public:
+  explicit TextWalk(TextCollector& collector) : c_(collector) {}
+
+  void collect_text(AXUIElementRef element, uint32_t depth) {
+    if (is_sensitive(element) || depth > kMaxDepth || c_.truncated) return;
+    if (!c_.charge_element()) return;
+    const std::string role = read_role(element);
+    if (is_skipped_role(role)) return;
+    if (is_row_role(role)) {
+      std::vector<std::string> cells;
+      collect_row_texts(element, depth, cells);
+      c_.push_line(join_cells(cells));
+      return;
+    }
+
+    const std::size_t start = c_.lines.size();
+    RunningLine running(c_.max_bytes);
+    for (const AXElement& child : read_elements(element, "AXChildren")) {
+      if (c_.truncated) break;
+      uint32_t counter = 0;
+      if (std::optional<std::string> text = inline_text(child.get(), depth + 1, 0, counter)) {
+        c_.charge_elements(counter);
+        running.append(*text);
+      } else {
+        c_.flush(running);
+        collect_text(child.get(), depth + 1);
+      }
+    }
+    c_.flush(running);
+    take_own_texts(element, start);
+  }
+
+ private:
+  // A leaf's own texts become its lines; an element that has children keeps its children's
+  // lines. Own texts already said by the children's lines are not repeated.
+  void take_own_texts(AXUIElementRef element, std::size_t start) {
+    const std::vector<std::string> taken = c_.take_lines_from(start);
+    const bool truncated_before = c_.truncated;
+    c_.truncated = false;
+
+    if (read_elements(element, "AXChildren").empty()) {
+      const uint64_t reserved = TextCollector::budget_bytes(taken);
+      std::string taken_joined;
+      for (const std::string& line : taken) taken_joined.append(line);
+      const std::string taken_squeezed = squeeze(taken_joined);
+      for (const std::string& text : own_texts(element)) {
+        if (!taken.empty() && said_by(taken, taken_squeezed, squeeze(text))) continue;
+        if (c_.used + reserved + text.size() >= c_.max_bytes) {
+          c_.truncated = true;
+          continue;
+        }
+        c_.push_line(text);
+      }
+    }
+
+    const bool truncated_by_own = c_.truncated;
+    c_.truncated = false;
+    for (const std::string& line : taken) c_.push_line(line);
+    c_.truncated = c_.truncated || truncated_by_own || truncated_before;
+  }
+
+  // The text is contained in the lines, or it contains every one of them.
+  static bool said_by(const std::vector<std::string>& lines, const std::string& lines_squeezed,
+                      const std::string& text_squeezed) {
+    if (lines_squeezed.find(text_squeezed) != std::string::npos) return true;
+    return std::all_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return text_squeezed.find(squeeze(line)) != std::string::npos;
+    });
+  }
+
+  void collect_row_texts(AXUIElementRef element, uint32_t depth, std::vector<std::string>& cells) {
+    if (depth > kMaxDepth || is_sensitive(element)) return;
+    if (!c_.charge_element()) return;
+    const std::vector<AXElement> children = read_elements(element, "AXChildren");
+    if (!children.empty()) {
+      for (const AXElement& child : children) collect_row_texts(child.get(), depth + 1, cells);
+      return;
+    }
+    for (std::string& text : own_texts(element)) {
+      if (std::find(cells.begin(), cells.end(), text) == cells.end()) cells.push_back(std::move(text));
+    }
+  }
+
+  static std::string join_cells(const std::vector<std::string>& cells) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (i > 0) line.append(" | ");
+      line.append(cells[i]);
+    }
+    return line;
+  }
+
+  TextCollector& c_;
+};
+
+}  // namespace
+
+Result<TextRead> read_element_text(const HostIdentity& host, const WindowKey& target,
+                                   const NodeLocator& locator, uint64_t max_bytes) {
+  Result<TargetWindow> opened = open_target_window(host, target);
+  QF_TRY(opened.status());
+  Result<AXElement> found = refind_element(opened->window.get(), locator);
+  QF_TRY(found.status());
+  AXUIElementRef element = found->get();
+
+  QF_TRY(sensitive_guard(element));
+  TextCollector collector(max_bytes);
+  TextWalk(collector).collect_text(element, 0);
+  std::string text = collector.text();
+  QF_TRY(sensitive_guard(element));
+
+  return TextRead{locator.ref, locator.role, std::move(text), collector.truncated,
+                  collector.nodes_visited};
+}
+
+}  // namespace qf
