@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "standin/accessibility_internal.h"
-#include "standin/accessibility_hooks.h"
+#include "standin/hooks.h"
 
 namespace standin::ax {
 namespace {

@@ -16,7 +16,7 @@
 #include <variant>
 
 #include "standin/accessibility_internal.h"
-#include "standin/accessibility_hooks.h"
+#include "standin/hooks.h"
 
 namespace standin::ax {
 namespace {
