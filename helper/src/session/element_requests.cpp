@@ -1,40 +1,173 @@
 #include "session/element_requests.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "platform/macos/key_codes.h"
+#include "platform/macos/keyboard.h"
+#include "platform/macos/system_state.h"
+#include "platform/macos_ax/element_actions.h"
+#include "platform/macos_ax/menus.h"
+#include "platform/macos_ax/text_reading.h"
 #include "protocol/geometry.h"
+#include "protocol/unicode_text.h"
 #include "session/tree_checks.h"
 
 namespace qf {
+namespace {
+
+constexpr std::size_t kMaxTypedBytes = 4096;
+constexpr std::size_t kMaxMenuPathEntries = 6;
+constexpr std::size_t kMaxMenuEntryBytes = 256;
+constexpr uint64_t kDefaultReadBytes = 16384;
+constexpr uint64_t kMaxReadBytes = 65536;
+
+// C0 controls, DEL and the C1 controls.
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// A named key in any ASCII case, or exactly one visible character.
+Status check_key(std::string_view key) {
+  if (named_key_code(key)) return {};
+  const std::u32string characters = decode_utf8(key);
+  if (characters.size() != 1) return ErrorCode::action_invalid;
+  const char32_t c = characters.front();
+  if (c < 0x21 || is_control(c) || is_white_space(c)) return ErrorCode::action_invalid;
+  return {};
+}
+
+// 1 to 4096 bytes; no control characters other than tab and line feed.
+Status check_typed_text(std::string_view text) {
+  if (text.empty() || text.size() > kMaxTypedBytes) return ErrorCode::action_invalid;
+  const std::u32string characters = decode_utf8(text);
+  const bool clean = std::all_of(characters.begin(), characters.end(), [](char32_t c) {
+    return c == U'\t' || c == U'\n' || !is_control(c);
+  });
+  return clean ? Status() : Status(ErrorCode::action_invalid);
+}
+
+// 1 to 6 titles, each at most 256 bytes, not blank, without control characters.
+Status check_menu_path(const std::vector<std::string>& path) {
+  if (path.empty() || path.size() > kMaxMenuPathEntries) return ErrorCode::action_invalid;
+  for (const std::string& entry : path) {
+    if (entry.size() > kMaxMenuEntryBytes || trim(entry).empty()) return ErrorCode::action_invalid;
+    const std::u32string characters = decode_utf8(entry);
+    if (std::any_of(characters.begin(), characters.end(), is_control)) {
+      return ErrorCode::action_invalid;
+    }
+  }
+  return {};
+}
+
+const NodeLocator* find_locator(const TreeRecord& tree, uint32_t ref) {
+  const auto it = std::find_if(tree.locators.begin(), tree.locators.end(),
+                               [ref](const NodeLocator& locator) { return locator.ref == ref; });
+  return it == tree.locators.end() ? nullptr : &*it;
+}
+
+uint64_t effective_read_bytes(const std::optional<uint32_t>& max_bytes) {
+  if (!max_bytes || *max_bytes == 0) return kDefaultReadBytes;
+  return std::min<uint64_t>(*max_bytes, kMaxReadBytes);
+}
+
+Outcome committed() { return Outcome::success({{"committed", true}}); }
+
+// The desktop still shows the tree's window, and neither the foreground nor the tree's
+// window belongs to the host. Reads the desktop once; gives back what it read.
+Result<DesktopState> recheck_read_target(const Session& session, const TreeRecord& tree) {
+  const Result<DesktopTopology> topology = desktop_topology();
+  QF_TRY(topology.status());
+  const Result<std::optional<WindowKey>> foreground = foreground_window();
+  QF_TRY(foreground.status());
+  if (*foreground != tree.recorded_state.foreground) return ErrorCode::foreground_changed;
+  const Result<std::vector<uint64_t>> host_windows = host_window_numbers(session.open->host);
+  QF_TRY(host_windows.status());
+  QF_TRY(check_pointer_target(session.open->host, tree.target, *foreground, *host_windows));
+  return desktop_state_of(*topology, *foreground);
+}
+
+}  // namespace
 
 Outcome handle_a11y_act(Session& session, const A11yAct& request) {
   const std::optional<TreeRecord> tree = take_tree(session);
   QF_TRY(tree_check(session, tree, request.tree_token));
   if (!session.open) return ErrorCode::invalid_state;
   QF_TRY(validate_element_action(request.action));
-  return ErrorCode::unsupported;  // the element action follows with the element requests
+  const NodeLocator* locator = find_locator(*tree, request.node_ref);
+  if (locator == nullptr) return ErrorCode::a11y_element_stale;
+  QF_TRY(target_check(session, *tree));
+  QF_TRY(perform_element_action(session.open->host, tree->target, *locator, request.action));
+  return committed();
 }
 
 Outcome handle_a11y_read(Session& session, const A11yRead& request) {
   QF_TRY(tree_check(session, session.tree, request.tree_token));
   if (!session.open) return ErrorCode::invalid_state;
-  return ErrorCode::unsupported;  // the text reading follows with the element requests
+  const TreeRecord& tree = *session.tree;
+  const NodeLocator* locator = find_locator(tree, request.node_ref);
+  if (locator == nullptr) return ErrorCode::a11y_element_stale;
+
+  const Result<DesktopState> before = recheck_read_target(session, tree);
+  QF_TRY(before.status());
+  if (screen_locked()) return ErrorCode::screen_locked;
+  QF_TRY(compare_desktop_state(tree.recorded_state, *before));
+
+  const Result<TextRead> read = read_element_text(session.open->host, tree.target, *locator,
+                                                  effective_read_bytes(request.max_bytes));
+  QF_TRY(read.status());
+
+  if (screen_locked()) return ErrorCode::screen_locked;
+  const Result<DesktopState> after = foreground_snapshot();
+  QF_TRY(after.status());
+  if (*after != *before) return ErrorCode::foreground_changed;
+  const Result<std::vector<uint64_t>> host_windows = host_window_numbers(session.open->host);
+  QF_TRY(host_windows.status());
+  QF_TRY(check_pointer_target(session.open->host, tree.target, after->foreground, *host_windows));
+
+  return Outcome::success({{"node_ref", read->ref},
+                           {"nodes_visited", read->nodes_visited},
+                           {"role", read->role},
+                           {"text", read->text},
+                           {"truncated", read->truncated}});
 }
 
 Outcome handle_a11y_key(Session& session, const A11yKey& request) {
   const std::optional<TreeRecord> tree = take_tree(session);
   QF_TRY(tree_check(session, tree, request.tree_token));
-  return ErrorCode::unsupported;  // argument checks and keys follow with the element requests
+  QF_TRY(check_key(request.key));
+  if (!session.open) return ErrorCode::invalid_state;
+  QF_TRY(target_check(session, *tree));
+  QF_TRY(press_key(session.open->host, tree->target.pid, request.key, request.modifiers));
+  return committed();
 }
 
 Outcome handle_a11y_type(Session& session, const A11yType& request) {
   const std::optional<TreeRecord> tree = take_tree(session);
   QF_TRY(tree_check(session, tree, request.tree_token));
-  return ErrorCode::unsupported;  // argument checks and typing follow with the element requests
+  QF_TRY(check_typed_text(request.text));
+  if (!session.open) return ErrorCode::invalid_state;
+  QF_TRY(target_check(session, *tree));
+  QF_TRY(type_text(session.open->host, tree->target.pid, request.text));
+  return committed();
 }
 
 Outcome handle_a11y_menu(Session& session, const A11yMenu& request) {
   const std::optional<TreeRecord> tree = take_tree(session);
   QF_TRY(tree_check(session, tree, request.tree_token));
-  return ErrorCode::unsupported;  // argument checks and menus follow with the element requests
+  QF_TRY(check_menu_path(request.path));
+  if (!session.open) return ErrorCode::invalid_state;
+  QF_TRY(target_check(session, *tree));
+
+  MenuResult menu = operate_menu(session.open->host, tree->target, request.path);
+  if (!menu.status.ok()) {
+    Outcome refused(menu.status.error());
+    if (menu.miss) refused.menu = MenuMissDetail{std::move(menu.miss->siblings), menu.miss->depth};
+    return refused;
+  }
+  nlohmann::json result = {{"committed", true}};
+  if (menu.outcome.checked_before) result["checked_before"] = *menu.outcome.checked_before;
+  if (menu.outcome.checked_after) result["checked_after"] = *menu.outcome.checked_after;
+  return Outcome::success(std::move(result));
 }
 
 }  // namespace qf
