@@ -1,0 +1,59 @@
+// Application windows: the join of the window server's list (stacking order, layer, on-screen
+// state) with each application's accessibility windows (title, frame, minimized state), and
+// bringing one of them to the front. Nothing is kept between calls: every listing reads the
+// window server and every application afresh.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/macos_ax/access.h"
+#include "protocol/host_identity.h"
+#include "protocol/result.h"
+#include "windows/window_rows.h"
+
+namespace qf {
+
+// One window as its application reports it.
+struct AxWindow {
+  std::optional<std::string> title;
+  std::optional<std::array<int32_t, 4>> bounds;  // global points
+  uint32_t window_number = 0;
+  bool minimized = false;
+};
+
+// What an activation brought to the front, as the candidate asked for described it.
+struct ActivatedWindow {
+  std::optional<std::string> title;
+  std::optional<std::string> app_name;
+  std::optional<int32_t> pid;
+  uint64_t window_number = 0;
+};
+
+inline constexpr int kActivationChecks = 30;
+inline constexpr uint64_t kActivationPauseMs = 150;
+
+// The windows of the application's AXWindows that carry a window-server number, in order;
+// empty when the application cannot be reached.
+std::vector<AxWindow> ax_windows(int32_t pid);
+// Ordinary (layer 0) windows, applications in the order of their frontmost window, each
+// application's windows in its own order; minimized ones only when asked for.
+// macos_accessibility_denied, or the window server's errors.
+Result<std::vector<WindowCandidate>> list_app_windows(const HostIdentity& host,
+                                                      bool include_minimized);
+// Revalidates the candidate against a fresh listing, unminimizes, raises, makes its
+// application frontmost, raises again, and waits (30 checks, 150 ms apart) for the window
+// server to show it in front.
+Result<ActivatedWindow> activate_candidate(const HostIdentity& host,
+                                           const WindowCandidate& candidate);
+// Best effort raise of a window (when given) and its application: a11y_action_failed only
+// when the application cannot be reached or refuses to become frontmost.
+Status raise_app_window(int32_t pid, std::optional<uint32_t> window_number);
+// The known name, else the application element's AXTitle.
+std::optional<std::string> application_title(const std::optional<std::string>& known,
+                                             int32_t pid);
+
+}  // namespace qf

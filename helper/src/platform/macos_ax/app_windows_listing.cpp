@@ -1,0 +1,143 @@
+// Listing application windows: the window server says which windows exist, where they stack
+// and whether they are on screen; each owning application says what they are called and
+// whether they are minimized. A window is listed only when both agree it exists.
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+#include "platform/macos/process_info.h"
+#include "platform/macos/system_state.h"
+#include "platform/macos_ax/app_windows.h"
+
+namespace qf {
+namespace {
+
+std::vector<AxWindow> windows_of(AXUIElementRef application) {
+  std::vector<AxWindow> windows;
+  for (const AXElement& element : read_elements(application, "AXWindows")) {
+    const std::optional<uint32_t> number = window_number_of(element.get());
+    if (!number) continue;
+    AxWindow window;
+    window.window_number = *number;
+    if (const std::optional<Frame> frame = element_frame(element.get())) {
+      window.bounds = std::array<int32_t, 4>{round_to_int32(frame->x), round_to_int32(frame->y),
+                                             round_to_int32(frame->width),
+                                             round_to_int32(frame->height)};
+    }
+    window.title = read_text(element.get(), "AXTitle");
+    window.minimized = read_bool(element.get(), "AXMinimized");
+    windows.push_back(std::move(window));
+  }
+  return windows;
+}
+
+// Window-server bounds: truncated toward zero, saturating, not-a-number as 0.
+int32_t truncate_to_int32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+    return std::numeric_limits<int32_t>::min();
+  }
+  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+    return std::numeric_limits<int32_t>::max();
+  }
+  return static_cast<int32_t>(value);
+}
+
+uint32_t side_length(int32_t value) { return value < 0 ? 0 : static_cast<uint32_t>(value); }
+
+WindowBounds bounds_of(const AxWindow& window, const WindowServerRow& row) {
+  if (window.bounds) {
+    const auto& [x, y, width, height] = *window.bounds;
+    return WindowBounds{x, y, side_length(width), side_length(height)};
+  }
+  return WindowBounds{truncate_to_int32(row.x), truncate_to_int32(row.y),
+                      side_length(truncate_to_int32(row.width)),
+                      side_length(truncate_to_int32(row.height))};
+}
+
+bool is_ordinary(const WindowServerRow& row) { return row.layer == 0 && row.number >= 2; }
+
+const WindowServerRow* find_row(const std::vector<WindowServerRow>& rows, uint32_t number,
+                                uint32_t pid) {
+  for (const WindowServerRow& row : rows) {
+    if (row.number == number && row.owner_pid == pid && row.layer == 0) return &row;
+  }
+  return nullptr;
+}
+
+bool listed_on_screen(const std::vector<WindowServerRow>& rows, uint32_t number) {
+  for (const WindowServerRow& row : rows) {
+    if (row.number == number) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<AxWindow> ax_windows(int32_t pid) {
+  const Result<AXElement> application = open_application(pid);
+  if (!application.ok()) return {};
+  return windows_of(application->get());
+}
+
+std::optional<std::string> application_title(const std::optional<std::string>& known,
+                                             int32_t pid) {
+  if (known) return known;
+  const Result<AXElement> application = open_application(pid);
+  if (!application.ok()) return std::nullopt;
+  return read_text(application->get(), "AXTitle");
+}
+
+Result<std::vector<WindowCandidate>> list_app_windows(const HostIdentity& host,
+                                                      bool include_minimized) {
+  if (!AXIsProcessTrusted()) return ErrorCode::macos_accessibility_denied;
+  const Result<std::vector<WindowServerRow>> on_screen = window_server_rows(true);
+  QF_TRY(on_screen);
+  const Result<std::vector<WindowServerRow>> all_rows = window_server_rows(false);
+  QF_TRY(all_rows);
+  const Result<std::optional<WindowKey>> foreground = foreground_window();
+  QF_TRY(foreground);
+
+  std::vector<WindowCandidate> candidates;
+  std::unordered_set<uint32_t> seen_pids;
+  for (const WindowServerRow& owner_row : *all_rows) {
+    if (!is_ordinary(owner_row) || !seen_pids.insert(owner_row.owner_pid).second) continue;
+    if (owner_row.owner_pid > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
+      continue;  // no process has such a pid
+    }
+    const auto pid = static_cast<int32_t>(owner_row.owner_pid);
+    const std::optional<ProcessInfo> process = read_process_info(pid);
+    if (!process) continue;
+    const bool host_owned = descends_from_host(host, pid);
+    std::optional<std::string> app_name;
+    std::vector<AxWindow> windows;
+    if (const Result<AXElement> application = open_application(pid); application.ok()) {
+      app_name = read_text(application->get(), "AXTitle");
+      windows = windows_of(application->get());
+    }
+    for (const AxWindow& window : windows) {
+      const WindowServerRow* row = find_row(*all_rows, window.window_number, owner_row.owner_pid);
+      if (row == nullptr) continue;
+      if (window.minimized ? !include_minimized
+                           : !listed_on_screen(*on_screen, window.window_number)) {
+        continue;  // minimized and not asked for, or on another space
+      }
+      WindowCandidate candidate;
+      candidate.title = window.title;
+      candidate.app_name = app_name;
+      candidate.pid = pid;
+      candidate.window_number = window.window_number;
+      candidate.host_owned = host_owned;
+      candidate.native_window_number = window.window_number;
+      candidate.owner_start_us = process->start_us;
+      candidate.bounds = bounds_of(window, *row);
+      candidate.frontmost = foreground->has_value() && (*foreground)->pid == pid &&
+                            (*foreground)->window == window.window_number;
+      candidate.minimized = window.minimized;
+      candidates.push_back(std::move(candidate));
+    }
+  }
+  return candidates;
+}
+
+}  // namespace qf

@@ -1,0 +1,58 @@
+// take_snapshot: reaches the target window, asks the application to expose its full
+// hierarchy, walks it, and describes the window around the tree.
+#include "platform/macos/system_state.h"
+#include "platform/macos_ax/snapshot.h"
+#include "platform/macos_ax/snapshot_walk.h"
+
+namespace qf {
+namespace {
+
+// Some applications build their accessibility hierarchy only once an assistive client says
+// it is there. Both writes are requests; whether they are honoured does not matter here.
+void ask_for_full_hierarchy(AXUIElementRef application) {
+  if (has_attribute(application, "AXManualAccessibility")) {
+    (void)write_bool(application, "AXManualAccessibility", true);
+  }
+  if (has_attribute(application, "AXEnhancedUserInterface") &&
+      !read_bool(application, "AXEnhancedUserInterface")) {
+    (void)write_bool(application, "AXEnhancedUserInterface", true);
+  }
+}
+
+}  // namespace
+
+Result<TreeSnapshot> take_snapshot(const HostIdentity& host, const WindowKey& target,
+                                   const SnapshotLimits& limits) {
+  if (target.pid && descends_from_host(host, *target.pid)) return ErrorCode::host_denied;
+  const Result<DesktopTopology> topology = desktop_topology();
+  QF_TRY(topology);
+  if (!target.pid) return ErrorCode::target_not_foreground;
+  const Result<AXElement> application = open_application(*target.pid);
+  if (!application.ok()) return ErrorCode::a11y_action_failed;
+  ask_for_full_hierarchy(application->get());
+  const Result<AXElement> window = find_window_element(application->get(), target.window);
+  QF_TRY(window.status());
+  const std::optional<Frame> frame = element_frame(window->get());
+  if (!frame) return ErrorCode::a11y_action_failed;
+
+  SnapshotWalk walk(frame->x, frame->y, limits);
+  std::vector<uint32_t> path;
+  std::optional<A11yNode> root = build_node(walk, window->get(), 0, 0, path);
+  if (!root) return ErrorCode::a11y_action_failed;
+
+  TreeSnapshot snapshot;
+  snapshot.window = target;
+  snapshot.app_name = read_text(application->get(), "AXTitle");
+  if (!is_sensitive(window->get())) snapshot.window_title = read_text(window->get(), "AXTitle");
+  snapshot.window_bounds = {round_to_int32(frame->x - topology->origin_x),
+                            round_to_int32(frame->y - topology->origin_y),
+                            round_to_int32(frame->width), round_to_int32(frame->height)};
+  snapshot.menus = menu_bar_titles(application->get());
+  snapshot.node_count = walk.numbered - walk.folded;
+  snapshot.truncated = walk.truncated;
+  snapshot.root = std::move(*root);
+  snapshot.locators = std::move(walk.locators);
+  return snapshot;
+}
+
+}  // namespace qf

@@ -1,0 +1,47 @@
+// The walk behind a snapshot: one pass over a window's accessibility hierarchy that numbers
+// nodes in pre-order, folds untitled single-child wrappers into their child, turns plain texts
+// into the title of the next untitled node, drops empty layout, hides sensitive elements and
+// stops at its budgets. Internal to the snapshot; separate so its rules can be read alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/macos_ax/node_locator.h"
+#include "platform/macos_ax/snapshot.h"
+
+namespace qf {
+
+inline constexpr uint32_t kDefaultMaxNodes = 1500;
+inline constexpr uint32_t kMaxNodesCap = 4000;
+inline constexpr uint32_t kDefaultMaxDepth = 25;
+inline constexpr uint32_t kMaxDepthCap = 48;
+inline constexpr uint64_t kSizeEstimateBudget = 0x1FFFFF;
+inline constexpr uint32_t kHierarchyDepthLimit = 96;
+
+struct SnapshotWalk {
+  SnapshotWalk(double origin_x, double origin_y, const SnapshotLimits& limits);
+
+  bool budget_exhausted() const;
+
+  std::vector<NodeLocator> locators;
+  std::vector<std::string> pending_texts;  // texts of dropped text elements
+  double origin_x = 0;
+  double origin_y = 0;
+  uint64_t size_estimate = 0;  // rough upper bound of the serialized size
+  uint32_t max_nodes = kDefaultMaxNodes;
+  uint32_t max_depth = kDefaultMaxDepth;
+  uint32_t numbered = 0;  // numbers handed out
+  uint32_t folded = 0;    // numbered wrappers replaced by their child
+  bool include_static = true;
+  bool truncated = false;
+};
+
+// The node of `element`, or nothing when it is dropped or a budget ran out. `path` holds the
+// child indexes from the window element down to `element`.
+std::optional<A11yNode> build_node(SnapshotWalk& walk, AXUIElementRef element, uint32_t depth,
+                                   uint32_t visible_depth, std::vector<uint32_t>& path);
+
+}  // namespace qf
