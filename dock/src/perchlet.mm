@@ -117,8 +117,9 @@ int main(int argc, const char *argv[]) {
 
     NSApplication *application = [NSApplication sharedApplication];
     [application setActivationPolicy:NSApplicationActivationPolicyRegular];
-    ShimDelegate *delegate = [[ShimDelegate alloc] init];
-    application.delegate = delegate;  // a weak reference: `delegate` keeps it alive
+    // The application holds its delegate weakly; this reference keeps it for the whole run.
+    ShimDelegate *delegate NS_VALID_UNTIL_END_OF_SCOPE = [[ShimDelegate alloc] init];
+    application.delegate = delegate;
     application.mainMenu = [[NSMenu alloc] init];
     [application run];
   }
