@@ -47,8 +47,8 @@ CFObject* object_of(CFTypeRef ref) {
   return const_cast<CFObject*>(object);
 }
 
-CFStringObject::CFStringObject(std::u16string units_)
-    : CFObject(CFKind::string), units(std::move(units_)) {}
+CFStringObject::CFStringObject(std::u16string units_, bool immortal_)
+    : CFObject(CFKind::string, immortal_), units(std::move(units_)) {}
 
 CFAttributedStringObject::CFAttributedStringObject(std::u16string units)
     : CFObject(CFKind::attributed_string),

@@ -45,7 +45,7 @@ struct CFObject {
 };
 
 struct CFStringObject : CFObject {
-  explicit CFStringObject(std::u16string units);
+  explicit CFStringObject(std::u16string units, bool immortal = false);
   std::u16string units;  // UTF-16, as CFString counts its length
 };
 

@@ -117,6 +117,7 @@ struct Faults {
   bool display_count_zero = false;  // CGGetActiveDisplayList reports 0 displays
   bool system_wide = false;         // AXUIElementCreateSystemWide gives NULL
   bool session_copy = false;        // CGSessionCopyCurrentDictionary gives NULL
+  bool random_bytes = false;        // CCRandomGenerateBytes fails (C++ only, not in the file)
 };
 
 struct Desktop {

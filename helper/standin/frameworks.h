@@ -286,12 +286,18 @@ struct proc_bsdinfo {
   uint64_t pbi_start_tvsec;
   uint64_t pbi_start_tvusec;
 };
+// The caller passes this size and checks it comes back; the layout must match the Mac's.
+#ifdef __cplusplus
+static_assert(sizeof(struct proc_bsdinfo) == 136, "struct proc_bsdinfo must be 136 bytes");
+#else
+_Static_assert(sizeof(struct proc_bsdinfo) == 136, "struct proc_bsdinfo must be 136 bytes");
+#endif
 
 int proc_pidinfo(int pid, int flavor, uint64_t arg, void* buffer, int buffersize);
 
 // ---------------------------------------------------------------- CommonCrypto
 typedef int32_t CCRNGStatus;
-enum { kCCSuccess = 0, kCCRNGFailure = -4321 };
+enum { kCCSuccess = 0, kCCRNGFailure = -4307 };
 CCRNGStatus CCRandomGenerateBytes(void* bytes, size_t count);
 
 // ---------------------------------------------------------------- Accessibility
