@@ -1,25 +1,103 @@
 #include "session/pointer_requests.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "platform/macos/pointer.h"
+#include "platform/macos/system_state.h"
 #include "protocol/geometry.h"
 
 namespace qf {
+namespace {
+
+constexpr std::size_t kMaxCaptureTokenLength = 128;
+
+bool is_token_text(const std::string& token) {
+  const auto token_char = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           c == '_';
+  };
+  return !token.empty() && token.size() <= kMaxCaptureTokenLength &&
+         std::all_of(token.begin(), token.end(), token_char);
+}
+
+// The displays and the foreground window as they are now, origin dropped.
+Result<DesktopState> read_desktop_state() {
+  auto topology = desktop_topology();
+  QF_TRY(topology);
+  auto foreground = foreground_window();
+  QF_TRY(foreground);
+  return desktop_state_of(*topology, *foreground);
+}
+
+// The desktop must still be the bound one and the hit window its foreground.
+Status recheck_bound_desktop(const HostIdentity& host, const FrameBinding& binding,
+                             const WindowKey& hit, const std::vector<uint64_t>& host_windows,
+                             std::optional<WindowKey>& foreground) {
+  auto fresh = foreground_snapshot();
+  QF_TRY(fresh);
+  QF_TRY(compare_desktop_state(binding.desktop_state, *fresh));
+  foreground = fresh->foreground;
+  return check_pointer_target(host, hit, foreground, host_windows);
+}
+
+}  // namespace
 
 Outcome handle_capture_begin(Session& session, const CaptureBegin&) {
   session.epoch_step();
   if (!session.open) return ErrorCode::invalid_state;
-  return ErrorCode::unsupported;  // the desktop reading follows with the pointer loop
+  auto topology = desktop_topology();
+  QF_TRY(topology);
+  auto foreground = foreground_window();
+  QF_TRY(foreground);
+  // Nothing to point at: a capture without a foreground window could never be bound.
+  if (!*foreground) return ErrorCode::capture_mismatch;
+
+  CaptureRecord capture;
+  capture.recorded_state = desktop_state_of(*topology, *foreground);
+  capture.token = session.issue_token("capture_");
+  capture.expires_ms = add_saturating(session.now_ms(), kCaptureLifetimeMs);
+  capture.epoch = session.epoch;
+  nlohmann::json result = {{"capture_token", capture.token},
+                           {"snapshot", desktop_state_json(capture.recorded_state)}};
+  session.capture = std::move(capture);
+  return Outcome::success(std::move(result));
 }
 
-Outcome handle_frame_bind(Session& session, const FrameBind&) {
+Outcome handle_frame_bind(Session& session, const FrameBind& request) {
   session.binding.reset();
   if (!session.open) return ErrorCode::invalid_state;
-  return ErrorCode::unsupported;  // the desktop reading follows with the pointer loop
+  auto current = read_desktop_state();  // no foreground is allowed here
+  QF_TRY(current);
+
+  std::optional<CaptureRecord> capture = std::exchange(session.capture, std::nullopt);
+  if (!capture) return ErrorCode::capture_missing;
+  if (!is_token_text(request.capture_token) || request.capture_token != capture->token) {
+    return ErrorCode::capture_mismatch;
+  }
+  if (capture->epoch != session.epoch) return ErrorCode::capture_mismatch;
+  if (session.now_ms() >= capture->expires_ms) return ErrorCode::capture_expired;
+  // Any change of displays or foreground since the capture: the image shows another desktop.
+  if (!compare_desktop_state(capture->recorded_state, *current).ok()) {
+    return ErrorCode::capture_mismatch;
+  }
+  const std::optional<WindowKey>& recorded_foreground = capture->recorded_state.foreground;
+  if (!recorded_foreground) return ErrorCode::capture_mismatch;
+
+  const HostIdentity& host = session.open->host;
+  auto host_windows = host_window_numbers(host);
+  QF_TRY(host_windows);
+  QF_TRY(check_pointer_target(host, *recorded_foreground, recorded_foreground, *host_windows));
+
+  FrameBinding binding{request.binding_id, capture->recorded_state, request.image,
+                       request.display,    request.topology_generation, session.epoch};
+  QF_TRY(validate_binding(binding));
+  session.binding = std::move(binding);
+  return Outcome::success();
 }
 
 Outcome handle_act(Session& session, const Act& request) {
-  std::optional<FrameBinding> binding = std::exchange(session.binding, std::nullopt);
+  const std::optional<FrameBinding> binding = std::exchange(session.binding, std::nullopt);
   if (!binding) return ErrorCode::binding_missing;
   if (request.binding_id != binding->binding_id ||
       request.topology_generation != binding->topology_generation) {
@@ -30,8 +108,32 @@ Outcome handle_act(Session& session, const Act& request) {
   if (const auto* scroll = std::get_if<Scroll>(&request.action)) {
     QF_TRY(validate_scroll_steps(scroll->delta_x, scroll->delta_y));
   }
-  QF_TRY(map_to_screen(binding->display, request.x, request.y));
-  return ErrorCode::unsupported;  // the desktop reading follows with the pointer loop
+  auto target = map_to_screen(binding->display, request.x, request.y);
+  QF_TRY(target);
+
+  auto current = read_desktop_state();
+  QF_TRY(current);
+  QF_TRY(compare_desktop_state(binding->desktop_state, *current));
+  auto hit = window_at_desktop_offset(*target);
+  QF_TRY(hit);
+  const HostIdentity& host = session.open->host;
+  auto host_windows = host_window_numbers(host);  // serves every later check of this act
+  QF_TRY(host_windows);
+  QF_TRY(check_pointer_target(host, *hit, current->foreground, *host_windows));
+
+  std::optional<WindowKey> foreground;
+  QF_TRY(recheck_bound_desktop(host, *binding, *hit, *host_windows, foreground));
+
+  // From here on the pointer stays where it was moved, whatever a later check finds.
+  auto under_pointer = move_pointer(*target);
+  QF_TRY(under_pointer);
+  if (under_pointer->window != hit->window) return ErrorCode::target_not_foreground;
+  QF_TRY(check_pointer_target(host, *hit, foreground, *host_windows));
+  QF_TRY(recheck_bound_desktop(host, *binding, *hit, *host_windows, foreground));
+
+  QF_TRY(perform_pointer_action(session.open->held_buttons, host, request.action,
+                                binding->desktop_state, hit->window));
+  return Outcome::success({{"committed", true}});
 }
 
 }  // namespace qf

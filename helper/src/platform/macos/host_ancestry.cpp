@@ -1,0 +1,80 @@
+// Recognising the host and its descendants by pid and start time along the parent chain, and
+// the ownership checks built on it.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/macos/process_info.h"
+#include "platform/macos/system_state.h"
+
+namespace qf {
+namespace {
+
+// A parent chain longer than this is a loop or a corrupt table, never a real process tree.
+constexpr int kMaxAncestryWalk = 128;
+constexpr std::size_t kMaxAncestors = 3;
+
+bool owned_by_host(const HostIdentity& host, const WindowKey& window) {
+  return window.pid.has_value() && descends_from_host(host, *window.pid);
+}
+
+}  // namespace
+
+bool descends_from_host(const HostIdentity& host, int32_t pid) {
+  int32_t current = pid;
+  for (int examined = 0; examined < kMaxAncestryWalk; ++examined) {
+    if (current < 0) return false;
+    const std::optional<ProcessInfo> info = read_process_info(current);
+    if (!info) return false;
+    // A pid alone is not the host: a process that reused the host's pid started later.
+    if (info->pid == host.pid && info->start_us == host.start_us) return true;
+    if (info->ppid == 0 || info->ppid == current) return false;
+    current = info->ppid;
+  }
+  return false;
+}
+
+Result<std::vector<uint64_t>> host_window_numbers(const HostIdentity& host) {
+  auto rows = window_server_rows(true);
+  QF_TRY(rows);
+  // One walk per owner: its windows share the answer.
+  std::map<uint32_t, bool> owner_is_host;
+  std::set<uint64_t> numbers;
+  for (const WindowServerRow& row : *rows) {
+    auto [it, fresh] = owner_is_host.try_emplace(row.owner_pid, false);
+    if (fresh) it->second = descends_from_host(host, static_cast<int32_t>(row.owner_pid));
+    if (it->second) numbers.insert(row.number);
+  }
+  return std::vector<uint64_t>(numbers.begin(), numbers.end());
+}
+
+Status check_pointer_target(const HostIdentity& host, const WindowKey& pointer_window,
+                            const std::optional<WindowKey>& foreground,
+                            const std::vector<uint64_t>& host_windows) {
+  if (!foreground) return ErrorCode::target_not_foreground;
+  if (owned_by_host(host, pointer_window) || owned_by_host(host, *foreground)) {
+    return ErrorCode::host_denied;
+  }
+  const auto is_host_window = [&host_windows](uint64_t number) {
+    return std::find(host_windows.begin(), host_windows.end(), number) != host_windows.end();
+  };
+  if (is_host_window(pointer_window.window) || is_host_window(foreground->window)) {
+    return ErrorCode::host_denied;
+  }
+  if (pointer_window.window != foreground->window) return ErrorCode::target_not_foreground;
+  return {};
+}
+
+std::vector<int32_t> process_ancestors(int32_t pid) {
+  std::vector<int32_t> ancestors;
+  int32_t current = pid;
+  while (ancestors.size() < kMaxAncestors) {
+    const std::optional<ProcessInfo> info = read_process_info(current);
+    if (!info || info->ppid == 0 || info->ppid == current) break;
+    ancestors.push_back(info->ppid);
+    current = info->ppid;
+  }
+  return ancestors;
+}
+
+}  // namespace qf

@@ -1,0 +1,130 @@
+#include "platform/macos/pointer.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "platform/frameworks.h"
+#include "platform/macos/pointer_events.h"
+#include "platform/macos/system_state.h"
+
+namespace qf {
+namespace {
+
+struct ButtonEvents {
+  CGEventType press;
+  CGEventType release;
+  CGMouseButton number;
+};
+
+ButtonEvents button_events(MouseButton button) {
+  switch (button) {
+    case MouseButton::left:
+      return {kCGEventLeftMouseDown, kCGEventLeftMouseUp, kCGMouseButtonLeft};
+    case MouseButton::middle:
+      return {kCGEventOtherMouseDown, kCGEventOtherMouseUp, kCGMouseButtonCenter};
+    case MouseButton::right:
+      return {kCGEventRightMouseDown, kCGEventRightMouseUp, kCGMouseButtonRight};
+  }
+  std::abort();  // every button is listed above
+}
+
+// The desktop offset as a global point of the current topology.
+CGPoint global_point(const DesktopTopology& topology, ScreenPoint target) {
+  return CGPointMake(static_cast<double>(topology.origin_x) + target.x,
+                     static_cast<double>(topology.origin_y) + target.y);
+}
+
+Status click(HeldButtons& held, const HostIdentity& host, const Click& action,
+             const DesktopState& recorded, uint64_t expected_window) {
+  const ButtonEvents button = button_events(action.button);
+  QF_TRY(recheck_pointer_target(host, recorded, expected_window));
+  auto location = pointer_location();
+  QF_TRY(location);
+
+  const std::size_t held_before = held.size();
+  held.push_back(HeldButton{button.release, button.number});
+  const Status pressed = post_mouse_event(button.press, *location, button.number);
+  const Status still_valid = recheck_pointer_target(host, recorded, expected_window);
+  // The release goes out whatever happened since the press: a button is never left down
+  // because the desktop changed under it.
+  const Status released = post_mouse_event(button.release, *location, button.number);
+  // The pair stays held only when the button went down and could not be let up; ending the
+  // open state then releases it.
+  if (released.ok() || !pressed.ok()) held.resize(held_before);
+
+  if (!pressed.ok()) return pressed;
+  if (!still_valid.ok()) return still_valid;
+  return released;
+}
+
+// |delta| line steps of one wheel, a recheck before each; the first failure stops them.
+Status scroll_wheel(int16_t delta, bool vertical, const HostIdentity& host,
+                    const DesktopState& recorded, uint64_t expected_window) {
+  // A positive delta scrolls the content up/left: the wheel turns towards the user.
+  const int32_t step = delta > 0 ? -1 : 1;
+  for (int i = 0; i < std::abs(static_cast<int>(delta)); ++i) {
+    QF_TRY(recheck_pointer_target(host, recorded, expected_window));
+    QF_TRY(vertical ? post_scroll_step(step, 0) : post_scroll_step(0, step));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<WindowKey> window_at_desktop_offset(ScreenPoint target) {
+  auto topology = desktop_topology();
+  QF_TRY(topology);
+  const CGPoint point = global_point(*topology, target);
+  return window_at_point(point.x, point.y);
+}
+
+Result<WindowKey> move_pointer(ScreenPoint target) {
+  auto topology = desktop_topology();
+  QF_TRY(topology);
+  QF_TRY(post_mouse_event(kCGEventMouseMoved, global_point(*topology, target),
+                          kCGMouseButtonLeft));
+  // Where the pointer really is decides, not where it was sent.
+  auto location = pointer_location();
+  QF_TRY(location);
+  return window_at_point(location->x, location->y);
+}
+
+Status recheck_pointer_target(const HostIdentity& host, const DesktopState& recorded,
+                              uint64_t expected_window) {
+  auto topology = desktop_topology();
+  QF_TRY(topology);
+  auto foreground = foreground_window();
+  QF_TRY(foreground);
+  QF_TRY(compare_desktop_state(recorded, desktop_state_of(*topology, *foreground)));
+  auto location = pointer_location();
+  QF_TRY(location);
+  auto under_pointer = window_at_point(location->x, location->y);
+  QF_TRY(under_pointer);
+  if (under_pointer->window != expected_window) return ErrorCode::target_not_foreground;
+  auto host_windows = host_window_numbers(host);
+  QF_TRY(host_windows);
+  return check_pointer_target(host, *under_pointer, *foreground, *host_windows);
+}
+
+Status perform_pointer_action(HeldButtons& held, const HostIdentity& host, const Action& action,
+                              const DesktopState& recorded, uint64_t expected_window) {
+  if (const auto* press = std::get_if<Click>(&action)) {
+    return click(held, host, *press, recorded, expected_window);
+  }
+  const auto& scroll = std::get<Scroll>(action);
+  QF_TRY(scroll_wheel(scroll.delta_y, true, host, recorded, expected_window));
+  return scroll_wheel(scroll.delta_x, false, host, recorded, expected_window);
+}
+
+void release_held_buttons(HeldButtons& held) {
+  HeldButtons pending = std::exchange(held, HeldButtons{});
+  if (pending.empty()) return;
+  auto location = pointer_location();
+  if (!location.ok()) return;  // nowhere to post them: the list is dropped
+  for (const HeldButton& button : pending) {
+    // An event that cannot be created skips its button; the others still go out.
+    (void)post_mouse_event(button.release_type, *location, button.button);
+  }
+}
+
+}  // namespace qf
