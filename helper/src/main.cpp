@@ -1,0 +1,85 @@
+// Process entry of quillfern: the start-up steps in their order, the frame loop, and the
+// teardown on every way out. Every way out ends with status 0 and nothing on standard error;
+// a refused command line ends at once, before anything is read or written.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/frameworks.h"
+#include "session/command_line.h"
+#include "session/frame_loop.h"
+#include "session/open_requests.h"
+#include "session/session.h"
+
+namespace {
+
+// The one value shared with the signal handlers.
+std::atomic<bool> g_stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void on_stop_signal(int) { g_stop.store(true); }
+
+// A host that starts us with a closed descriptor gets /dev/null in its place, so that a
+// closed standard input is simply an immediate end of input.
+void ensure_standard_descriptors() {
+  int dev_null = -1;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (dev_null == -1) {
+      dev_null = ::open("/dev/null", O_RDWR);
+      if (dev_null == -1) std::abort();
+    }
+    if (dev_null != fd && ::dup2(dev_null, fd) == -1) std::abort();
+  }
+}
+
+bool install_stop_handlers() {
+  for (const int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(signal_number, &action, nullptr) != 0) return false;
+  }
+  return true;
+}
+
+bool make_input_non_blocking() {
+  const int flags = ::fcntl(0, F_GETFL);
+  return flags != -1 && ::fcntl(0, F_SETFL, flags | O_NONBLOCK) != -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ensure_standard_descriptors();
+  ::signal(SIGPIPE, SIG_IGN);
+
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::optional<uint32_t> host_pid = qf::parse_host_pid(arguments);
+  if (!host_pid) return 0;
+
+  if (!install_stop_handlers()) return 0;
+
+  const pid_t parent_pid = ::getppid();
+  if (qf::parent_gone(parent_pid)) g_stop.store(true);
+
+  if (!make_input_non_blocking()) return 0;
+
+  std::array<uint64_t, 2> registry_keys{};
+  if (CCRandomGenerateBytes(registry_keys.data(), sizeof registry_keys) != kCCSuccess) return 0;
+  qf::Session session(*host_pid, qf::uptime_now(), registry_keys);
+
+  qf::run_frame_loop(session, qf::FrameLoopIo{0, 1, &g_stop, parent_pid});
+
+  qf::end_open_state(session);
+  return 0;
+}

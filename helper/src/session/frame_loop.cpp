@@ -1,0 +1,86 @@
+#include "session/frame_loop.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string_view>
+
+#include "protocol/request_decoder.h"
+#include "session/dispatch.h"
+#include "session/frame_reader.h"
+#include "session/response_writer.h"
+
+namespace qf {
+namespace {
+
+constexpr std::size_t kChunkBytes = 8192;
+constexpr int kIdleMs = 10;
+
+// Decodes and answers one complete frame; false when the loop must end after it.
+bool answer_frame(Session& session, const Frame& frame, ResponseWriter& writer) {
+  if (frame.kind == Frame::Kind::too_large) {
+    session.drop_interaction();
+    return writer.write_line(frame_error_text(ErrorCode::frame_too_large));
+  }
+  const std::optional<Request> request = decode_request(frame.line);
+  if (!request) {
+    session.drop_interaction();
+    return writer.write_line(frame_error_text(ErrorCode::invalid_request));
+  }
+  const Response response = dispatch(session, *request);
+  return writer.write_line(response_text(response.value)) && !response.end;
+}
+
+// Waits for input for at most one idle period; an arriving request wakes it at once, and so
+// does a signal.
+void wait_for_input(int fd) {
+  pollfd in{fd, POLLIN, 0};
+  ::poll(&in, 1, kIdleMs);
+}
+
+}  // namespace
+
+bool parent_gone(pid_t parent_pid) {
+  const pid_t now = ::getppid();
+  return now == 1 || now != parent_pid;
+}
+
+void run_frame_loop(Session& session, const FrameLoopIo& io) {
+  FrameReader reader;
+  ResponseWriter writer(io.output_fd);
+  std::array<char, kChunkBytes> chunk{};
+  std::size_t fill = 0;
+  std::size_t position = 0;
+  bool in_line = false;  // the rest of a line is being read: no check point until it ends
+
+  while (true) {
+    if (!in_line && io.stop->load()) return;
+    in_line = false;
+    if (position == fill) {
+      const ssize_t n = ::read(io.input_fd, chunk.data(), chunk.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (parent_gone(io.parent_pid)) return;
+        wait_for_input(io.input_fd);
+        continue;
+      }
+      if (n <= 0) {  // end of input, or an input error
+        reader.drop_partial();
+        return;
+      }
+      fill = static_cast<std::size_t>(n);
+      position = 0;
+    }
+    const std::optional<Frame> frame =
+        reader.next(std::string_view(chunk.data(), fill), position);
+    if (!frame) {
+      in_line = true;
+      continue;
+    }
+    if (!answer_frame(session, *frame, writer)) return;
+  }
+}
+
+}  // namespace qf

@@ -1,0 +1,58 @@
+// QuillfernProcess: the real quillfern binary started as a child with pipes on its standard
+// input, output and error, as a host starts it. Tests write bytes, read response lines with a
+// time limit, and collect the exit status and everything written to standard error.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qf::test {
+
+struct ExitReport {
+  bool exited = false;  // false: still running when the time limit passed (then killed)
+  int status = -1;      // exit status when exited normally
+  std::string stdout_rest;
+  std::string stderr_text;
+};
+
+class QuillfernProcess {
+ public:
+  // Starts QF_BINARY with these arguments (the program name is added) and extra environment.
+  explicit QuillfernProcess(const std::vector<std::string>& arguments,
+                            const std::map<std::string, std::string>& environment = {});
+  ~QuillfernProcess();
+  QuillfernProcess(const QuillfernProcess&) = delete;
+  QuillfernProcess& operator=(const QuillfernProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Writes all bytes to the child's standard input; false when the pipe is closed.
+  bool write(std::string_view bytes);
+  void close_input();
+  // The next response line without its "\n"; nullopt when none arrives in time.
+  std::optional<std::string> read_line(std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Sends a line and reads its response.
+  std::optional<std::string> request(std::string_view line);
+  void send_signal(int signal_number);
+  // Waits for the exit; kills the child when it has not ended in time.
+  ExitReport wait_exit(std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  int error_ = -1;
+  std::string pending_;
+  std::string error_text_;
+  bool reaped_ = false;
+};
+
+// A fresh, empty scratch directory under the system's temporary directory.
+std::string make_scratch_dir();
+
+}  // namespace qf::test

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The main job: sets up, builds quillfern, and runs a session against the stand-in's demo
+# desktop, printing every request, response and posted event.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/scripts/setup.sh"
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$top/build" -j "$(nproc)" --target quillfern
+"$top/demo/run.sh" "$top/build/quillfern"
