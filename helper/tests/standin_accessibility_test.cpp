@@ -1,0 +1,556 @@
+// The stand-in accessibility API against a small desktop built in C++: value forms and their
+// CF types, names, errors on demand, unreachable and timing-out applications, writes and
+// actions with their effects on the window server, stale handles. Every test ends with as
+// many live CF objects as it started with (checked in TearDown).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/cf_ref.h"
+#include "standin/cf_object.h"
+#include "standin/desktop.h"
+
+namespace {
+
+using qf::CFRef;
+using namespace standin;
+
+using AXRef = CFRef<AXUIElementRef>;
+
+ElementPtr element(std::map<std::string, AttributeValue> attributes,
+                   std::vector<std::string> actions = {}) {
+  auto made = std::make_shared<Element>();
+  made->attributes = std::move(attributes);
+  made->actions = std::move(actions);
+  made->pid = 600;
+  return made;
+}
+
+void add_child(const ElementPtr& parent, const ElementPtr& child) {
+  child->parent = parent;
+  parent->children.push_back(child);
+}
+
+CFRef<CFStringRef> cf_string(const std::string& text) { return CFRef<CFStringRef>::adopt(make_string(text)); }
+
+struct Read {
+  AXError error;
+  CFRef<CFTypeRef> value;
+};
+
+Read read(AXUIElementRef element, const std::string& attribute) {
+  Read result{0, {}};
+  result.error = AXUIElementCopyAttributeValue(element, cf_string(attribute).get(), result.value.out());
+  return result;
+}
+
+std::string text_of(CFTypeRef value) { return string_utf8(static_cast<CFStringRef>(value)); }
+
+std::vector<std::string> texts_of(CFArrayRef array) {
+  std::vector<std::string> texts;
+  for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) texts.push_back(text_of(CFArrayGetValueAtIndex(array, i)));
+  return texts;
+}
+
+std::vector<uint32_t> window_order() {
+  std::vector<uint32_t> numbers;
+  for (const Window& window : desktop().windows) numbers.push_back(window.number);
+  return numbers;
+}
+
+AXError write(AXUIElementRef element, const std::string& attribute, CFTypeRef value) {
+  return AXUIElementSetAttributeValue(element, cf_string(attribute).get(), value);
+}
+
+AXError perform(AXUIElementRef element, const std::string& action) {
+  return AXUIElementPerformAction(element, cf_string(action).get());
+}
+
+class StandinAccessibility : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_desktop();
+    Desktop& d = desktop();
+    d.windows = {Window{1, 0, 25, 0, 0, 1440, 24, true},  // the menu bar, above every window
+                 Window{41, 600, 0, 100, 80, 800, 600, true},
+                 Window{77, 700, 0, 0, 0, 300, 200, true},
+                 Window{42, 600, 0, 50, 50, 400, 300, true}};
+
+    app_element_ = element({{"AXTitle", std::string("Notes")}});
+    draft_ = element({{"AXRole", std::string("AXWindow")},
+                      {"AXTitle", std::string("Draft")},
+                      {"AXMinimized", false},
+                      {"AXFrame", CGRect{{100, 80}, {800, 600}}}},
+                     {"AXRaise"});
+    draft_->settable = {"AXMinimized"};
+    draft_->window_number = 41;
+    field_ = element({{"AXRole", std::string("AXTextField")},
+                      {"AXValue", std::string("hello")},
+                      {"AXFocused", false}});
+    field_->settable = {"AXValue", "AXFocused"};
+    add_child(draft_, field_);
+    forms_ = element({{"AXRole", std::string("AXGroup")},
+                      {"Text", std::string("plain")},
+                      {"Attributed", AttributedText{"rich"}},
+                      {"Integer", int64_t{3}},
+                      {"Float", 2.5},
+                      {"Yes", true},
+                      {"No", false},
+                      {"Point", CGPoint{1, 2}},
+                      {"Size", CGSize{3, 4}},
+                      {"Rect", CGRect{{5, 6}, {7, 8}}},
+                      {"Nothing", Unreadable{}},
+                      {"Broken", std::string("never read")}},
+                     {"AXPress", "AXShowMenu"});
+    forms_->errors = {{"Broken", kAXErrorCannotComplete}, {"AXPress", kAXErrorCannotComplete}};
+    add_child(draft_, forms_);
+    forms_->attributes["Link"] = field_;
+    forms_->attributes["Links"] = std::vector<ElementPtr>{field_, nullptr, draft_};
+
+    archive_ = element({{"AXRole", std::string("AXWindow")}, {"AXTitle", std::string("Archive")}},
+                       {"AXRaise"});
+    archive_->window_number = 42;
+    jump_ = element({{"AXRole", std::string("AXButton")}}, {"AXPress"});
+    jump_->on_press.raise_window = 41;
+    add_child(archive_, jump_);
+
+    menu_bar_ = element({{"AXRole", std::string("AXMenuBar")}});
+    wrap_ = element({{"AXTitle", std::string("Wrap")}, {"AXMenuItemMarkChar", std::string("")}},
+                    {"AXPress"});
+    wrap_->on_press.toggle_mark = true;
+    close_ = element({{"AXTitle", std::string("Close")}}, {"AXPress"});
+    close_->on_press.remove = true;
+    add_child(close_, element({{"AXRole", std::string("AXStaticText")}}));
+    add_child(menu_bar_, wrap_);
+    add_child(menu_bar_, close_);
+
+    App notes;
+    notes.pid = 600;
+    notes.element = app_element_;
+    notes.menu_bar = menu_bar_;
+    notes.windows = {AppWindow{41, draft_}, AppWindow{42, archive_}};
+    notes.focused_window = 42;
+
+    App slow;
+    slow.pid = 700;
+    slow.element = element({{"AXTitle", std::string("Slow")}});
+    slow.windows = {AppWindow{77, element({{"AXRole", std::string("AXWindow")}})}};
+    slow.windows[0].element->window_number = 77;
+    slow.timeout = true;
+
+    App hidden;
+    hidden.pid = 800;
+    hidden.element = element({});
+    hidden.unreachable = true;
+
+    d.apps = {notes, slow, hidden};
+    live_at_start_ = live_objects();
+  }
+
+  void TearDown() override { EXPECT_EQ(live_objects(), live_at_start_) << "a CF object leaked"; }
+
+  // A handle to `target`, found the way a client finds it: from the application element down
+  // through AXChildren.
+  AXRef handle_to(const ElementPtr& target, pid_t pid = 600) {
+    std::vector<AXRef> pending;
+    pending.push_back(AXRef::adopt(AXUIElementCreateApplication(pid)));
+    while (!pending.empty()) {
+      AXRef current = std::move(pending.back());
+      pending.pop_back();
+      if (object_as<AXElementObject>(current.get())->element.lock() == target) return current;
+      Read children = read(current.get(), "AXChildren");
+      if (children.error != kAXErrorSuccess) continue;
+      auto array = static_cast<CFArrayRef>(children.value.get());
+      for (CFIndex i = 0; i < CFArrayGetCount(array); ++i)
+        pending.push_back(AXRef::retain(static_cast<AXUIElementRef>(CFArrayGetValueAtIndex(array, i))));
+    }
+    ADD_FAILURE() << "element not reachable";
+    return {};
+  }
+
+  long live_at_start_ = 0;
+  ElementPtr app_element_, draft_, field_, forms_, archive_, jump_, menu_bar_, wrap_, close_;
+};
+
+TEST_F(StandinAccessibility, EveryValueFormReadsAsItsCFType) {
+  AXRef forms = handle_to(forms_);
+  const long before = live_objects();
+  {
+    Read text = read(forms.get(), "Text");
+    ASSERT_EQ(text.error, kAXErrorSuccess);
+    EXPECT_EQ(CFGetTypeID(text.value.get()), CFStringGetTypeID());
+    EXPECT_EQ(text_of(text.value.get()), "plain");
+
+    Read rich = read(forms.get(), "Attributed");
+    ASSERT_EQ(CFGetTypeID(rich.value.get()), CFAttributedStringGetTypeID());
+    EXPECT_EQ(text_of(CFAttributedStringGetString(static_cast<CFAttributedStringRef>(rich.value.get()))), "rich");
+
+    Read integer = read(forms.get(), "Integer");
+    ASSERT_EQ(CFGetTypeID(integer.value.get()), CFNumberGetTypeID());
+    auto number = static_cast<CFNumberRef>(integer.value.get());
+    int64_t whole = 0;
+    EXPECT_FALSE(CFNumberIsFloatType(number));
+    EXPECT_TRUE(CFNumberGetValue(number, kCFNumberSInt64Type, &whole));
+    EXPECT_EQ(whole, 3);
+
+    Read real = read(forms.get(), "Float");
+    auto fraction = static_cast<CFNumberRef>(real.value.get());
+    double half = 0;
+    EXPECT_TRUE(CFNumberIsFloatType(fraction));
+    EXPECT_TRUE(CFNumberGetValue(fraction, kCFNumberFloat64Type, &half));
+    EXPECT_EQ(half, 2.5);
+
+    EXPECT_EQ(read(forms.get(), "Yes").value.get(), kCFBooleanTrue);
+    EXPECT_EQ(read(forms.get(), "No").value.get(), kCFBooleanFalse);
+
+    Read point = read(forms.get(), "Point"), size = read(forms.get(), "Size"), rect = read(forms.get(), "Rect");
+    ASSERT_EQ(CFGetTypeID(point.value.get()), AXValueGetTypeID());
+    CGPoint p{};
+    CGSize s{};
+    CGRect r{};
+    EXPECT_TRUE(AXValueGetValue(static_cast<AXValueRef>(point.value.get()), kAXValueTypeCGPoint, &p));
+    EXPECT_TRUE(AXValueGetValue(static_cast<AXValueRef>(size.value.get()), kAXValueTypeCGSize, &s));
+    EXPECT_TRUE(AXValueGetValue(static_cast<AXValueRef>(rect.value.get()), kAXValueTypeCGRect, &r));
+    EXPECT_EQ(std::vector<double>({p.x, p.y, s.width, s.height, r.origin.x, r.origin.y, r.size.width, r.size.height}),
+              std::vector<double>({1, 2, 3, 4, 5, 6, 7, 8}));
+
+    Read link = read(forms.get(), "Link");
+    ASSERT_EQ(CFGetTypeID(link.value.get()), AXUIElementGetTypeID());
+    Read value = read(static_cast<AXUIElementRef>(link.value.get()), "AXValue");
+    EXPECT_EQ(text_of(value.value.get()), "hello");
+
+    Read links = read(forms.get(), "Links");  // a NULL entry is left out
+    ASSERT_EQ(CFGetTypeID(links.value.get()), CFArrayGetTypeID());
+    EXPECT_EQ(CFArrayGetCount(static_cast<CFArrayRef>(links.value.get())), 2);
+  }
+  EXPECT_EQ(live_objects(), before);
+}
+
+TEST_F(StandinAccessibility, FailedReadsAnswerTheirCodeAndLeaveNoValue) {
+  AXRef forms = handle_to(forms_);
+  AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+  struct Case {
+    AXUIElementRef element;
+    const char* attribute;
+    AXError expected;
+  } cases[] = {
+      {forms.get(), "Nothing", kAXErrorNoValue},              // listed, not readable
+      {forms.get(), "AXTitle", kAXErrorAttributeUnsupported},  // not listed
+      {forms.get(), "Broken", kAXErrorCannotComplete},        // from the errors map
+      {app.get(), "AXParent", kAXErrorAttributeUnsupported},  // the top of the tree
+  };
+  for (const Case& c : cases) {
+    Read result = read(c.element, c.attribute);
+    EXPECT_EQ(result.error, c.expected) << c.attribute;
+    EXPECT_EQ(result.value.get(), nullptr) << c.attribute;
+  }
+  desktop().apps[0].focused_window.reset();
+  desktop().apps[0].menu_bar = nullptr;
+  EXPECT_EQ(read(app.get(), "AXFocusedWindow").error, kAXErrorNoValue);
+  EXPECT_EQ(read(app.get(), "AXMenuBar").error, kAXErrorNoValue);
+}
+
+TEST_F(StandinAccessibility, AttributeAndActionNames) {
+  AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+  AXRef field = handle_to(field_);
+  AXRef forms = handle_to(forms_);
+
+  CFRef<CFArrayRef> names;
+  ASSERT_EQ(AXUIElementCopyAttributeNames(field.get(), names.out()), kAXErrorSuccess);
+  EXPECT_EQ(texts_of(names.get()),
+            (std::vector<std::string>{"AXChildren", "AXFocused", "AXParent", "AXRole", "AXValue"}));
+  ASSERT_EQ(AXUIElementCopyAttributeNames(app.get(), names.out()), kAXErrorSuccess);
+  EXPECT_EQ(texts_of(names.get()),
+            (std::vector<std::string>{"AXChildren", "AXFocusedWindow", "AXFrontmost", "AXMenuBar",
+                                      "AXRole", "AXTitle", "AXWindows"}));
+  app_element_->attributes["AXEnhancedUserInterface"] = false;
+  ASSERT_EQ(AXUIElementCopyAttributeNames(app.get(), names.out()), kAXErrorSuccess);
+  auto app_names = texts_of(names.get());
+  EXPECT_NE(std::find(app_names.begin(), app_names.end(), "AXEnhancedUserInterface"), app_names.end());
+
+  ASSERT_EQ(AXUIElementCopyActionNames(forms.get(), names.out()), kAXErrorSuccess);
+  EXPECT_EQ(texts_of(names.get()), (std::vector<std::string>{"AXPress", "AXShowMenu"}));
+  ASSERT_EQ(AXUIElementCopyActionNames(field.get(), names.out()), kAXErrorSuccess);
+  EXPECT_EQ(CFArrayGetCount(names.get()), 0);
+
+  Read children = read(field.get(), "AXChildren");  // listed for every element, empty here
+  EXPECT_EQ(CFArrayGetCount(static_cast<CFArrayRef>(children.value.get())), 0);
+}
+
+TEST_F(StandinAccessibility, ApplicationElementTiesWindowsMenuBarAndParents) {
+  AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+  EXPECT_EQ(text_of(read(app.get(), "AXRole").value.get()), "AXApplication");
+  EXPECT_EQ(text_of(read(app.get(), "AXTitle").value.get()), "Notes");
+
+  auto window_numbers = [&](const char* attribute) {
+    std::vector<uint32_t> numbers;
+    Read list = read(app.get(), attribute);
+    auto array = static_cast<CFArrayRef>(list.value.get());
+    for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
+      CGWindowID number = 0;
+      auto entry = static_cast<AXUIElementRef>(CFArrayGetValueAtIndex(array, i));
+      numbers.push_back(_AXUIElementGetWindow(entry, &number) == kAXErrorSuccess ? number : 0);
+    }
+    return numbers;
+  };
+  EXPECT_EQ(window_numbers("AXWindows"), (std::vector<uint32_t>{41, 42}));
+  EXPECT_EQ(window_numbers("AXChildren"), (std::vector<uint32_t>{41, 42, 0}));  // then the menu bar
+
+  Read focused = read(app.get(), "AXFocusedWindow");
+  CGWindowID number = 0;
+  ASSERT_EQ(_AXUIElementGetWindow(static_cast<AXUIElementRef>(focused.value.get()), &number), kAXErrorSuccess);
+  EXPECT_EQ(number, 42u);
+
+  // A window's parent is the application element; a control's parent is its window.
+  Read parent = read(static_cast<AXUIElementRef>(focused.value.get()), "AXParent");
+  EXPECT_EQ(text_of(read(static_cast<AXUIElementRef>(parent.value.get()), "AXTitle").value.get()), "Notes");
+  AXRef field = handle_to(field_);
+  Read holder = read(field.get(), "AXParent");
+  EXPECT_EQ(text_of(read(static_cast<AXUIElementRef>(holder.value.get()), "AXTitle").value.get()), "Draft");
+
+  // AXFrontmost follows the window server unless the application states it.
+  EXPECT_EQ(read(app.get(), "AXFrontmost").value.get(), kCFBooleanTrue);
+  AXRef slow = AXRef::adopt(AXUIElementCreateApplication(700));
+  desktop().apps[1].timeout = false;
+  EXPECT_EQ(read(slow.get(), "AXFrontmost").value.get(), kCFBooleanFalse);
+}
+
+TEST_F(StandinAccessibility, WindowNumberOnlyForWindowElements) {
+  AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+  AXRef draft = handle_to(draft_);
+  AXRef field = handle_to(field_);
+  CGWindowID number = 7;
+  EXPECT_EQ(_AXUIElementGetWindow(draft.get(), &number), kAXErrorSuccess);
+  EXPECT_EQ(number, 41u);
+  number = 7;
+  EXPECT_EQ(_AXUIElementGetWindow(field.get(), &number), kAXErrorFailure);
+  EXPECT_EQ(_AXUIElementGetWindow(app.get(), &number), kAXErrorFailure);
+  EXPECT_EQ(number, 7u);
+}
+
+TEST_F(StandinAccessibility, UnreachableUnknownAndSystemWide) {
+  EXPECT_EQ(AXUIElementCreateApplication(-1), nullptr);
+  EXPECT_EQ(AXUIElementCreateApplication(800), nullptr);  // marked unreachable
+
+  // A pid nobody answers for still gets an element; every call on it fails.
+  AXRef nobody = AXRef::adopt(AXUIElementCreateApplication(4242));
+  ASSERT_TRUE(nobody);
+  EXPECT_EQ(read(nobody.get(), "AXTitle").error, kAXErrorCannotComplete);
+  CFRef<CFArrayRef> names;
+  EXPECT_EQ(AXUIElementCopyAttributeNames(nobody.get(), names.out()), kAXErrorCannotComplete);
+  EXPECT_EQ(names.get(), nullptr);
+  EXPECT_EQ(AXUIElementSetMessagingTimeout(nobody.get(), 0.25f), kAXErrorSuccess);
+
+  AXRef system = AXRef::adopt(AXUIElementCreateSystemWide());
+  ASSERT_TRUE(system);
+  Read focused = read(system.get(), "AXFocusedApplication");
+  ASSERT_EQ(focused.error, kAXErrorSuccess);
+  EXPECT_EQ(text_of(read(static_cast<AXUIElementRef>(focused.value.get()), "AXTitle").value.get()), "Notes");
+  desktop().faults.system_wide = true;
+  EXPECT_EQ(AXUIElementCreateSystemWide(), nullptr);
+
+  desktop().trusted = false;
+  EXPECT_FALSE(AXIsProcessTrusted());
+}
+
+TEST_F(StandinAccessibility, TimingOutApplicationFailsEveryCallAfterItsTimeout) {
+  desktop().apps[0].timeout = false;
+  AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+  EXPECT_EQ(AXUIElementSetMessagingTimeout(app.get(), -1.0f), kAXErrorIllegalArgument);
+  ASSERT_EQ(AXUIElementSetMessagingTimeout(app.get(), 0.25f), kAXErrorSuccess);
+  Read windows = read(app.get(), "AXWindows");
+  auto draft = static_cast<AXUIElementRef>(
+      CFArrayGetValueAtIndex(static_cast<CFArrayRef>(windows.value.get()), 0));
+
+  desktop().apps[0].timeout = true;
+  const uint64_t start = clock_offset_ns();
+  CFRef<CFArrayRef> names;
+  CGWindowID number = 0;
+  EXPECT_EQ(read(app.get(), "AXTitle").error, kAXErrorCannotComplete);
+  EXPECT_EQ(read(draft, "AXTitle").error, kAXErrorCannotComplete);
+  EXPECT_EQ(AXUIElementCopyAttributeNames(draft, names.out()), kAXErrorCannotComplete);
+  EXPECT_EQ(AXUIElementCopyActionNames(draft, names.out()), kAXErrorCannotComplete);
+  EXPECT_EQ(perform(draft, "AXRaise"), kAXErrorCannotComplete);
+  EXPECT_EQ(write(draft, "AXMinimized", kCFBooleanTrue), kAXErrorCannotComplete);
+  EXPECT_EQ(_AXUIElementGetWindow(draft, &number), kAXErrorCannotComplete);
+  // Seven calls, each given up after the 0.25 s inherited from the application element.
+  EXPECT_EQ(clock_offset_ns() - start, 7 * 250'000'000ull);
+  EXPECT_EQ(window_order(), (std::vector<uint32_t>{1, 41, 77, 42}));
+}
+
+TEST_F(StandinAccessibility, WritesChangeValuesAndRunTheHook) {
+  std::vector<std::string> hooked;
+  set_action_hook([&](const ElementPtr&, const std::string& name) { hooked.push_back(name); });
+  AXRef field = handle_to(field_);
+  AXRef forms = handle_to(forms_);
+
+  EXPECT_EQ(write(field.get(), "AXValue", cf_string("typed").get()), kAXErrorSuccess);
+  EXPECT_EQ(text_of(read(field.get(), "AXValue").value.get()), "typed");
+  EXPECT_EQ(write(field.get(), "AXFocused", kCFBooleanTrue), kAXErrorSuccess);
+  EXPECT_EQ(read(field.get(), "AXFocused").value.get(), kCFBooleanTrue);
+
+  auto yes = cf_string("yes");
+  auto button = cf_string("AXButton");
+  struct Refused {
+    AXUIElementRef element;
+    const char* attribute;
+    CFTypeRef value;
+    AXError expected;
+  } refused[] = {
+      {field.get(), "AXValue", kCFBooleanTrue, kAXErrorIllegalArgument},        // text wants a string
+      {field.get(), "AXFocused", yes.get(), kAXErrorIllegalArgument},
+      {field.get(), "AXRole", button.get(), kAXErrorAttributeUnsupported},  // not settable
+      {forms.get(), "Broken", kCFBooleanTrue, kAXErrorCannotComplete},          // errors map
+  };
+  for (const Refused& r : refused)
+    EXPECT_EQ(write(r.element, r.attribute, r.value), r.expected) << r.attribute;
+  EXPECT_EQ(text_of(read(field.get(), "AXValue").value.get()), "typed");
+  EXPECT_EQ(hooked, (std::vector<std::string>{"AXValue", "AXFocused"}));
+}
+
+TEST_F(StandinAccessibility, MinimizeFrontmostAndRaiseMoveWindows) {
+  AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+  AXRef draft = handle_to(draft_);
+  AXRef jump = handle_to(jump_);
+  auto on_screen = [](uint32_t number) {
+    for (const Window& window : desktop().windows)
+      if (window.number == number) return window.on_screen;
+    return false;
+  };
+
+  ASSERT_EQ(write(draft.get(), "AXMinimized", kCFBooleanTrue), kAXErrorSuccess);
+  EXPECT_FALSE(on_screen(41));
+  EXPECT_EQ(read(draft.get(), "AXMinimized").value.get(), kCFBooleanTrue);
+
+  // Another application comes to the front; making Notes frontmost brings its front window,
+  // the first of its windows that is not minimized, in front of it (the menu bar stays on top).
+  std::rotate(desktop().windows.begin() + 1, desktop().windows.begin() + 2, desktop().windows.begin() + 3);
+  ASSERT_EQ(window_order(), (std::vector<uint32_t>{1, 77, 41, 42}));
+  ASSERT_EQ(write(app.get(), "AXFrontmost", kCFBooleanTrue), kAXErrorSuccess);
+  EXPECT_EQ(window_order(), (std::vector<uint32_t>{1, 42, 77, 41}));
+
+  ASSERT_EQ(write(draft.get(), "AXMinimized", kCFBooleanFalse), kAXErrorSuccess);
+  EXPECT_TRUE(on_screen(41));
+  ASSERT_EQ(perform(draft.get(), "AXRaise"), kAXErrorSuccess);
+  EXPECT_EQ(window_order(), (std::vector<uint32_t>{1, 41, 42, 77}));
+
+  // A press that raises another window, and AXRaise on a control, which raises its window.
+  ASSERT_EQ(perform(jump.get(), "AXPress"), kAXErrorSuccess);  // raise_window 41
+  EXPECT_EQ(window_order(), (std::vector<uint32_t>{1, 41, 42, 77}));
+  jump_->actions.push_back("AXRaise");
+  ASSERT_EQ(perform(jump.get(), "AXRaise"), kAXErrorSuccess);
+  EXPECT_EQ(window_order(), (std::vector<uint32_t>{1, 42, 41, 77}));
+
+  // An application that states AXFrontmost has it updated by the write, and the others' too.
+  app_element_->attributes["AXFrontmost"] = false;
+  desktop().apps[1].element->attributes["AXFrontmost"] = true;
+  ASSERT_EQ(write(app.get(), "AXFrontmost", kCFBooleanTrue), kAXErrorSuccess);
+  EXPECT_EQ(read(app.get(), "AXFrontmost").value.get(), kCFBooleanTrue);
+  EXPECT_EQ(std::get<bool>(desktop().apps[1].element->attributes["AXFrontmost"]), false);
+}
+
+TEST_F(StandinAccessibility, ActionsAnswerErrorsAndUnlistedNames) {
+  std::vector<std::string> hooked;
+  set_action_hook([&](const ElementPtr&, const std::string& name) { hooked.push_back(name); });
+  AXRef forms = handle_to(forms_);
+  AXRef field = handle_to(field_);
+  EXPECT_EQ(perform(forms.get(), "AXPress"), kAXErrorCannotComplete);  // from the errors map
+  EXPECT_EQ(perform(forms.get(), "AXShowMenu"), kAXErrorSuccess);
+  EXPECT_EQ(perform(field.get(), "AXPress"), kAXErrorActionUnsupported);
+  EXPECT_EQ(perform(field.get(), "AXRaise"), kAXErrorActionUnsupported);
+  EXPECT_EQ(hooked, (std::vector<std::string>{"AXShowMenu"}));
+}
+
+TEST_F(StandinAccessibility, PressTogglesTheMark) {
+  AXRef wrap = handle_to(wrap_);
+  std::vector<std::string> marks;
+  for (int i = 0; i < 3; ++i) {
+    marks.push_back(text_of(read(wrap.get(), "AXMenuItemMarkChar").value.get()));
+    ASSERT_EQ(perform(wrap.get(), "AXPress"), kAXErrorSuccess);
+  }
+  EXPECT_EQ(marks, (std::vector<std::string>{"", "\u2713", ""}));
+}
+
+TEST_F(StandinAccessibility, RemovedElementAndItsContentsAnswerInvalidElement) {
+  AXRef close = handle_to(close_);
+  AXRef label = handle_to(close_->children[0]);
+  AXRef menu_bar = handle_to(menu_bar_);
+  ASSERT_EQ(perform(close.get(), "AXPress"), kAXErrorSuccess);
+
+  CFRef<CFArrayRef> names;
+  CGWindowID number = 0;
+  for (AXUIElementRef stale : {close.get(), label.get()}) {
+    EXPECT_EQ(read(stale, "AXTitle").error, kAXErrorInvalidUIElement);
+    EXPECT_EQ(AXUIElementCopyAttributeNames(stale, names.out()), kAXErrorInvalidUIElement);
+    EXPECT_EQ(AXUIElementCopyActionNames(stale, names.out()), kAXErrorInvalidUIElement);
+    EXPECT_EQ(perform(stale, "AXPress"), kAXErrorInvalidUIElement);
+    EXPECT_EQ(write(stale, "AXTitle", kCFBooleanTrue), kAXErrorInvalidUIElement);
+    EXPECT_EQ(_AXUIElementGetWindow(stale, &number), kAXErrorInvalidUIElement);
+  }
+  Read children = read(menu_bar.get(), "AXChildren");
+  EXPECT_EQ(CFArrayGetCount(static_cast<CFArrayRef>(children.value.get())), 1);
+}
+
+TEST_F(StandinAccessibility, ReplacedDesktopInvalidatesElementsButNotTheApplication) {
+  AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+  AXRef draft = handle_to(draft_);
+  App renewed;
+  renewed.pid = 600;
+  renewed.element = element({{"AXTitle", std::string("Notes 2")}});
+  desktop().apps = {renewed};
+  draft_.reset();
+  field_.reset();
+  forms_.reset();
+
+  EXPECT_EQ(read(draft.get(), "AXTitle").error, kAXErrorInvalidUIElement);
+  EXPECT_EQ(text_of(read(app.get(), "AXTitle").value.get()), "Notes 2");
+}
+
+TEST_F(StandinAccessibility, EveryElementCallIsCounted) {
+  AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+  const uint64_t before = call_counts().ax_calls;
+  CGWindowID number = 0;
+  CFRef<CFArrayRef> names;
+  (void)read(app.get(), "AXTitle");
+  (void)AXUIElementCopyAttributeNames(app.get(), names.out());
+  (void)_AXUIElementGetWindow(app.get(), &number);
+  (void)AXIsProcessTrusted();
+  EXPECT_EQ(call_counts().ax_calls - before, 4u);
+}
+
+TEST(StandinAXValue, HoldsPointsSizesAndRectangles) {
+  const long before = live_objects();
+  const CGPoint point{1.5, -2};
+  const CGSize size{3, 4};
+  const CGRect rect{{5, 6}, {7, 8}};
+  struct Case {
+    AXValueType type;
+    const void* data;
+    size_t bytes;
+  } cases[] = {{kAXValueTypeCGPoint, &point, sizeof point},
+               {kAXValueTypeCGSize, &size, sizeof size},
+               {kAXValueTypeCGRect, &rect, sizeof rect}};
+  for (const Case& c : cases) {
+    CFRef<AXValueRef> value = CFRef<AXValueRef>::adopt(AXValueCreate(c.type, c.data));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(CFGetTypeID(value.get()), AXValueGetTypeID());
+    EXPECT_EQ(AXValueGetType(value.get()), c.type);
+    CGRect back{};
+    ASSERT_TRUE(AXValueGetValue(value.get(), c.type, &back));
+    EXPECT_EQ(std::memcmp(&back, c.data, c.bytes), 0);
+    for (AXValueType other : {kAXValueTypeCGPoint, kAXValueTypeCGSize, kAXValueTypeCGRect}) {
+      if (other != c.type) {
+        EXPECT_FALSE(AXValueGetValue(value.get(), other, &back));
+      }
+    }
+  }
+  CFRange range{0, 1};
+  EXPECT_EQ(AXValueCreate(kAXValueTypeCFRange, &range), nullptr);
+  EXPECT_EQ(live_objects(), before);
+}
+
+}  // namespace
