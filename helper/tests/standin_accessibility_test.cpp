@@ -522,6 +522,44 @@ TEST_F(StandinAccessibility, EveryElementCallIsCounted) {
   EXPECT_EQ(call_counts().ax_calls - before, 4u);
 }
 
+// The activation sequence on a desktop described in the file format: the loader's defaults
+// (AXMinimized settable where present, window numbers, the application's AXFrontmost) are
+// what the writes and actions rely on.
+TEST(StandinAccessibilityFile, ActivationSequenceOnALoadedDesktop) {
+  reset_desktop();
+  load_desktop_json(nlohmann::json::parse(R"({
+    "windows": [{"number": 90, "pid": 700, "layer": 0, "x": 0, "y": 0, "width": 10, "height": 10},
+                {"number": 41, "pid": 600, "layer": 0, "x": 0, "y": 0, "width": 10, "height": 10,
+                 "on_screen": false}],
+    "apps": [{"pid": 600, "title": "Notes",
+              "windows": [{"number": 41, "element": {"role": "AXWindow", "title": "Draft",
+                                                     "minimized": true, "actions": ["AXRaise"]}}]},
+             {"pid": 700, "title": "Other", "windows": []}]
+  })"));
+  const long before = live_objects();
+  {
+    AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+    EXPECT_EQ(read(app.get(), "AXFrontmost").value.get(), kCFBooleanFalse);
+    Read windows = read(app.get(), "AXWindows");
+    ASSERT_EQ(windows.error, kAXErrorSuccess);
+    auto draft = static_cast<AXUIElementRef>(
+        CFArrayGetValueAtIndex(static_cast<CFArrayRef>(windows.value.get()), 0));
+    CGWindowID number = 0;
+    ASSERT_EQ(_AXUIElementGetWindow(draft, &number), kAXErrorSuccess);
+    EXPECT_EQ(number, 41u);
+
+    EXPECT_EQ(write(draft, "AXMinimized", kCFBooleanFalse), kAXErrorSuccess);
+    EXPECT_EQ(perform(draft, "AXRaise"), kAXErrorSuccess);
+    EXPECT_EQ(write(app.get(), "AXFrontmost", kCFBooleanTrue), kAXErrorSuccess);
+    EXPECT_EQ(window_order(), (std::vector<uint32_t>{41, 90}));
+    EXPECT_TRUE(desktop().windows[0].on_screen);
+    EXPECT_EQ(read(app.get(), "AXFrontmost").value.get(), kCFBooleanTrue);
+    Read parent = read(draft, "AXParent");
+    EXPECT_EQ(text_of(read(static_cast<AXUIElementRef>(parent.value.get()), "AXTitle").value.get()), "Notes");
+  }
+  EXPECT_EQ(live_objects(), before);
+}
+
 TEST(StandinAXValue, HoldsPointsSizesAndRectangles) {
   const long before = live_objects();
   const CGPoint point{1.5, -2};
