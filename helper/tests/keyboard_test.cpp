@@ -1,0 +1,136 @@
+// Keyboard synthesis against the stand-in: which events a key or a text becomes, that they
+// go to the target's process only, that nothing reaches the host or its descendants, the
+// 12 ms pacing on the virtual clock, and where a failure stops the sequence.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/macos/keyboard.h"
+#include "standin/desktop.h"
+#include "support/desktop_fixture.h"
+#include "support/element_desktop.h"
+
+namespace qf {
+namespace {
+
+using test::key_events_since;
+using Events = std::vector<std::string>;
+
+class Keyboard : public test::DesktopFixture {
+ protected:
+  void SetUp() override {
+    DesktopFixture::SetUp();
+    load_desktop(test::element_desktop(nlohmann::json::array()));
+  }
+  Status press(const std::string& key, const std::vector<Modifier>& modifiers = {}) {
+    return press_key(test::element_host(), test::kNotesPid, key, modifiers);
+  }
+  Status type(const std::string& text) {
+    return type_text(test::element_host(), test::kNotesPid, text);
+  }
+};
+
+struct KeyCase {
+  std::string key;
+  std::vector<Modifier> modifiers;
+  Events events;
+};
+
+TEST_F(Keyboard, KeysBecomeTheirCodesFlagsAndTexts) {
+  const std::vector<KeyCase> cases = {
+      {"Page_Down", {Modifier::shift}, {"down 121 flags 0x20000", "up 121 flags 0x20000"}},
+      {"ENTER", {}, {"down 36", "up 36"}},
+      {"return", {}, {"down 36", "up 36"}},
+      {"f12", {Modifier::ctrl, Modifier::alt}, {"down 111 flags 0xc0000", "up 111 flags 0xc0000"}},
+      {"tab", {Modifier::cmd, Modifier::cmd}, {"down 48 flags 0x100000", "up 48 flags 0x100000"}},
+      {"forward_delete", {}, {"down 117", "up 117"}},
+      {"q", {}, {"down 12 'q'", "up 12 'q'"}},
+      {"Q", {}, {"down 12 'Q'", "up 12 'Q'"}},
+      {"a", {Modifier::cmd}, {"down 0 flags 0x100000", "up 0 flags 0x100000"}},
+      {"A", {Modifier::shift, Modifier::cmd},
+       {"down 0 flags 0x120000", "up 0 flags 0x120000"}},
+      {"+", {Modifier::cmd}, {"down 24 flags 0x100000", "up 24 flags 0x100000"}},
+      {"`", {}, {"down 50 '`'", "up 50 '`'"}},
+      {"é", {}, {"down 0 'é'", "up 0 'é'"}},
+      {"😀", {}, {"down 0 '😀'", "up 0 '😀'"}},
+  };
+  for (const KeyCase& c : cases) {
+    const std::size_t first = standin::posted_events().size();
+    ASSERT_TRUE(press(c.key, c.modifiers).ok()) << c.key;
+    EXPECT_EQ(key_events_since(first), c.events) << c.key;
+  }
+}
+
+TEST_F(Keyboard, KeysThatCannotBePressedPostNothing) {
+  EXPECT_EQ(press("é", {Modifier::cmd}).error(), ErrorCode::action_invalid);
+  EXPECT_EQ(press("", {}).error(), ErrorCode::action_invalid);
+  EXPECT_TRUE(standin::posted_events().empty());
+}
+
+struct TypeCase {
+  std::string text;
+  Events events;
+};
+
+TEST_F(Keyboard, TextGoesOutInRunsOfEightWithTabsAndLineFeedsAsKeys) {
+  const std::vector<TypeCase> cases = {
+      {"abc\tdef", {"down 0 'abc'", "up 0 'abc'", "down 48", "up 48", "down 0 'def'", "up 0 'def'"}},
+      {"abcdefghi", {"down 0 'abcdefgh'", "up 0 'abcdefgh'", "down 0 'i'", "up 0 'i'"}},
+      {"abcdefgh", {"down 0 'abcdefgh'", "up 0 'abcdefgh'"}},
+      // A character above U+FFFF is one of the eight, sent as a surrogate pair.
+      {"a😀cdefghij", {"down 0 'a😀cdefgh'", "up 0 'a😀cdefgh'", "down 0 'ij'", "up 0 'ij'"}},
+      {"\n\nx\t", {"down 36", "up 36", "down 36", "up 36", "down 0 'x'", "up 0 'x'", "down 48", "up 48"}},
+      {"  é ", {"down 0 '  é '", "up 0 '  é '"}},
+  };
+  for (const TypeCase& c : cases) {
+    const std::size_t first = standin::posted_events().size();
+    ASSERT_TRUE(type(c.text).ok()) << c.text;
+    EXPECT_EQ(key_events_since(first), c.events) << c.text;
+  }
+}
+
+TEST_F(Keyboard, EveryEventIsFollowedByTwelveMilliseconds) {
+  std::vector<uint64_t> posted_at;
+  standin::set_post_hook([&](const standin::PostedEvent&) {
+    posted_at.push_back(standin::clock_offset_ns());
+  });
+  const uint64_t start = standin::clock_offset_ns();
+  ASSERT_TRUE(type("abcdefghijk\tl").ok());
+  ASSERT_EQ(posted_at.size(), 8u);  // two runs, the tab, one more run: four pairs
+  for (std::size_t i = 0; i < posted_at.size(); ++i) {
+    EXPECT_EQ(posted_at[i] - start, i * kKeyPacingNs) << "event " << i;
+  }
+  EXPECT_EQ(standin::clock_offset_ns() - start, 8 * kKeyPacingNs);
+}
+
+TEST_F(Keyboard, TheHostAndItsDescendantsAreNeverTargets) {
+  for (int32_t pid : {500, test::kHostChildPid}) {
+    EXPECT_EQ(press_key(test::element_host(), pid, "a", {}).error(), ErrorCode::host_denied);
+    EXPECT_EQ(type_text(test::element_host(), pid, "a").error(), ErrorCode::host_denied);
+  }
+  EXPECT_EQ(press_key(test::element_host(), std::nullopt, "a", {}).error(),
+            ErrorCode::target_not_foreground);
+  EXPECT_EQ(type_text(test::element_host(), -5, "a").error(), ErrorCode::macos_action_failed);
+  EXPECT_TRUE(standin::posted_events().empty());
+
+  // A process that reuses the host's pid but started at another time is not the host.
+  const HostIdentity earlier_host{500, 1};
+  EXPECT_TRUE(press_key(earlier_host, 500, "a", {}).ok());
+  EXPECT_EQ(standin::posted_events().size(), 2u);
+}
+
+TEST_F(Keyboard, AFailureStopsTheSequenceWhereItHappens) {
+  standin::desktop().faults.event_source = true;
+  EXPECT_EQ(type("abc").error(), ErrorCode::macos_action_failed);
+  EXPECT_TRUE(standin::posted_events().empty());
+  standin::desktop().faults.event_source = false;
+
+  // The event fault strikes after the key down: its key up is never posted.
+  standin::set_post_hook([](const standin::PostedEvent&) { standin::desktop().faults.event = true; });
+  EXPECT_EQ(press("home").error(), ErrorCode::macos_action_failed);
+  EXPECT_EQ(key_events_since(), (Events{"down 115"}));
+}
+
+}  // namespace
+}  // namespace qf
