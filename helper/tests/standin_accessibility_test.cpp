@@ -108,8 +108,6 @@ class StandinAccessibility : public ::testing::Test {
                      {"AXPress", "AXShowMenu"});
     forms_->errors = {{"Broken", kAXErrorCannotComplete}, {"AXPress", kAXErrorCannotComplete}};
     add_child(draft_, forms_);
-    forms_->attributes["Link"] = field_;
-    forms_->attributes["Links"] = std::vector<ElementPtr>{field_, nullptr, draft_};
 
     archive_ = element({{"AXRole", std::string("AXWindow")}, {"AXTitle", std::string("Archive")}},
                        {"AXRaise"});
@@ -117,6 +115,8 @@ class StandinAccessibility : public ::testing::Test {
     jump_ = element({{"AXRole", std::string("AXButton")}}, {"AXPress"});
     jump_->on_press.raise_window = 41;
     add_child(archive_, jump_);
+    forms_->attributes["Link"] = field_;  // element values; no cycle, so the tree is freed
+    forms_->attributes["Links"] = std::vector<ElementPtr>{field_, nullptr, jump_};
 
     menu_bar_ = element({{"AXRole", std::string("AXMenuBar")}});
     wrap_ = element({{"AXTitle", std::string("Wrap")}, {"AXMenuItemMarkChar", std::string("")}},
