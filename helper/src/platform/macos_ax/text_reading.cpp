@@ -37,10 +37,21 @@ Status sensitive_guard(AXUIElementRef element) {
   return {};
 }
 
-// Title, value and description, trimmed, without empty ones and without repeats.
+// Role and sensitivity, read once for each visit of an element.
+struct Kind {
+  std::string role;
+  bool sensitive = false;
+};
+Kind read_kind(AXUIElementRef element) {
+  Kind kind{read_role(element), false};
+  kind.sensitive = is_sensitive_role(kind.role, read_text(element, "AXSubrole"));
+  return kind;
+}
+
+// Title, value and description, trimmed, without empty ones and without repeats. Callers
+// have already found the element not sensitive.
 std::vector<std::string> own_texts(AXUIElementRef element) {
   std::vector<std::string> texts;
-  if (is_sensitive(element)) return texts;
   for (std::string_view attribute : {"AXTitle", "AXValue", "AXDescription"}) {
     const std::optional<std::string> text = read_text(element, attribute);
     if (!text) continue;
@@ -61,12 +72,14 @@ std::optional<std::string> inline_text(AXUIElementRef element, uint32_t depth,
     return std::nullopt;
   }
   ++counter;
-  if (is_sensitive(element)) return std::string();
+  const Kind kind = read_kind(element);
+  if (kind.sensitive) return std::string();
+  // Only static texts and groups can be part of a run, whether they have children or not.
+  if (kind.role != "AXStaticText" && kind.role != "AXGroup") return std::nullopt;
 
   const std::vector<AXElement> children = read_elements(element, "AXChildren");
-  const std::string role = read_role(element);
   if (!children.empty()) {
-    if (role != "AXGroup") return std::nullopt;
+    if (kind.role != "AXGroup") return std::nullopt;
     const std::optional<std::string> title = read_text(element, "AXTitle");
     if (title && !title->empty()) return std::nullopt;
     std::string joined;
@@ -79,7 +92,7 @@ std::optional<std::string> inline_text(AXUIElementRef element, uint32_t depth,
     }
     return joined;
   }
-  if (role != "AXStaticText") return std::nullopt;
+  if (kind.role != "AXStaticText") return std::nullopt;
   if (std::optional<std::string> value = read_text(element, "AXValue")) return value;
   return read_text(element, "AXTitle").value_or(std::string());
 }
@@ -89,11 +102,12 @@ class TextWalk {
   explicit TextWalk(TextCollector& collector) : c_(collector) {}
 
   void collect_text(AXUIElementRef element, uint32_t depth) {
-    if (is_sensitive(element) || depth > kMaxDepth || c_.truncated) return;
+    if (depth > kMaxDepth || c_.truncated) return;
+    const Kind kind = read_kind(element);
+    if (kind.sensitive) return;
     if (!c_.charge_element()) return;
-    const std::string role = read_role(element);
-    if (is_skipped_role(role)) return;
-    if (is_row_role(role)) {
+    if (is_skipped_role(kind.role)) return;
+    if (is_row_role(kind.role)) {
       std::vector<std::string> cells;
       collect_row_texts(element, depth, cells);
       c_.push_line(join_cells(cells));
@@ -156,7 +170,7 @@ class TextWalk {
   }
 
   void collect_row_texts(AXUIElementRef element, uint32_t depth, std::vector<std::string>& cells) {
-    if (depth > kMaxDepth || is_sensitive(element)) return;
+    if (depth > kMaxDepth || read_kind(element).sensitive) return;
     if (!c_.charge_element()) return;
     const std::vector<AXElement> children = read_elements(element, "AXChildren");
     if (!children.empty()) {
