@@ -23,18 +23,26 @@ Utf8Char next_char(std::string_view text, std::size_t pos) {
   const unsigned char lead = byte(pos);
   if (lead < 0x80) return {lead, 1, true};
 
-  std::size_t size = 0;
-  char32_t code = 0;
-  char32_t min = 0;
+  // Sequence length, payload bits of the lead byte, and the smallest code point that needs
+  // that length (anything below is an overlong form).
+  struct Lead {
+    std::size_t size;
+    unsigned char payload_mask;
+    char32_t min;
+  };
+  Lead form{};
   if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2, code = lead & 0x1F, min = 0x80;
+    form = {2, 0x1F, 0x80};
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3, code = lead & 0x0F, min = 0x800;
+    form = {3, 0x0F, 0x800};
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4, code = lead & 0x07, min = 0x10000;
+    form = {4, 0x07, 0x10000};
   } else {
     return {lead, 1, false};
   }
+  const std::size_t size = form.size;
+  const char32_t min = form.min;
+  char32_t code = lead & form.payload_mask;
   if (text.size() - pos < size) return {lead, 1, false};
   for (std::size_t i = 1; i < size; ++i) {
     const unsigned char b = byte(pos + i);
