@@ -38,7 +38,8 @@ bool drain(int fd, std::string& out) {
 }  // namespace
 
 QuillfernProcess::QuillfernProcess(const std::vector<std::string>& arguments,
-                                   const std::map<std::string, std::string>& environment) {
+                                   const std::map<std::string, std::string>& environment,
+                                   const std::string& program) {
   // A child that ends early must not take the test down with it when the test writes on.
   ::signal(SIGPIPE, SIG_IGN);
   int in_pipe[2], out_pipe[2], err_pipe[2];
@@ -54,10 +55,10 @@ QuillfernProcess::QuillfernProcess(const std::vector<std::string>& arguments,
     ::dup2(err_pipe[1], 2);
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(QF_BINARY));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    ::execv(QF_BINARY, argv.data());
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(in_pipe[0]);

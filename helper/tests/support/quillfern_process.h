@@ -23,9 +23,11 @@ struct ExitReport {
 
 class QuillfernProcess {
  public:
-  // Starts QF_BINARY with these arguments (the program name is added) and extra environment.
+  // Starts QF_BINARY (or another program, for comparisons) with these arguments (the program
+  // name is added) and extra environment.
   explicit QuillfernProcess(const std::vector<std::string>& arguments,
-                            const std::map<std::string, std::string>& environment = {});
+                            const std::map<std::string, std::string>& environment = {},
+                            const std::string& program = QF_BINARY);
   ~QuillfernProcess();
   QuillfernProcess(const QuillfernProcess&) = delete;
   QuillfernProcess& operator=(const QuillfernProcess&) = delete;
