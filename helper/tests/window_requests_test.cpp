@@ -1,0 +1,214 @@
+// a11y_list_windows and a11y_activate as a host sees them, against the demo desktop: Notes
+// (pid 600, window 41) in front, Mail (pid 700) with Inbox 51 behind it and Drafts 52
+// minimized, the host (pid 500) with window 40.
+#include "standin/desktop.h"
+#include "support/a11y_fixture.h"
+
+namespace qf::test {
+namespace {
+
+using nlohmann::json;
+
+class WindowRequestsTest : public A11yFixture {
+ protected:
+  void SetUp() override {
+    A11yFixture::SetUp();
+    load_demo();
+  }
+
+  json list(const std::string& members = "") {
+    return request(R"({"op":"a11y_list_windows","id":3)" + members + "}");
+  }
+  json activate(const std::string& members) {
+    return request(R"({"op":"a11y_activate","id":4,)" + members + "}");
+  }
+  std::string window_id_of(const json& rows, uint64_t window) {
+    for (const json& row : rows) {
+      if (row["native_window_id"] == std::to_string(window)) return row["window_id"];
+    }
+    ADD_FAILURE() << "window " << window << " not in " << rows;
+    return "";
+  }
+  static uint32_t front_window() {
+    for (const standin::Window& window : standin::desktop().windows) {
+      if (window.layer == 0 && window.on_screen) return window.number;
+    }
+    return 0;
+  }
+  // Keeps Notes' window in front whatever is raised.
+  static void pin_notes_in_front() {
+    standin::set_action_hook([](const standin::ElementPtr&, const std::string&) {
+      auto& windows = standin::desktop().windows;
+      auto notes = std::find_if(windows.begin(), windows.end(),
+                                [](const standin::Window& w) { return w.number == 41; });
+      std::rotate(windows.begin() + 1, notes, notes + 1);
+    });
+  }
+  void take_tree() { ASSERT_EQ(request(R"({"op":"a11y_snapshot","id":2})")["ok"], true); }
+};
+
+TEST_F(WindowRequestsTest, ListsApplicationWindowsWithFreshIds) {
+  const json response = list();
+  ASSERT_EQ(response["ok"], true) << response;
+  const json& result = response["result"];
+  EXPECT_EQ(result["platform"], "darwin-quartz");
+  EXPECT_EQ(result["truncated"], false);
+  ASSERT_EQ(result["windows"].size(), 2u);  // no host window, no minimized one
+  json notes = result["windows"][0];
+  const std::string id = notes["window_id"];
+  EXPECT_EQ(id.size(), 23u);
+  EXPECT_EQ(id.substr(0, 7), "window_");
+  notes.erase("window_id");
+  EXPECT_EQ(notes, json::parse(R"({"app_name": "Notes", "bounds": [100, 80, 800, 600],
+    "frontmost": true, "minimized": false, "native_window_id": "41", "pid": 600,
+    "title": "Notes"})"));
+  EXPECT_EQ(result["windows"][1]["title"], "Inbox");
+
+  const json again = list(R"(,"include_minimized":true)")["result"]["windows"];
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_NE(again[0]["window_id"], id);  // a new id for every listing
+  EXPECT_EQ(again[2]["minimized"], true);
+  EXPECT_EQ(list(R"(,"pid":700,"title":"  DRAFT ","include_minimized":true)")["result"]["windows"].size(), 1u);
+}
+
+TEST_F(WindowRequestsTest, ListingChecksItsArgumentsFirstAndKeepsTheTree) {
+  session().open.reset();
+  EXPECT_EQ(error_of(R"({"op":"a11y_list_windows","id":3,"pid":0})"), "invalid_request");
+  EXPECT_EQ(error_of(R"({"op":"a11y_list_windows","id":3,"title":" x "})"), "invalid_request");
+  EXPECT_EQ(error_of(R"({"op":"a11y_list_windows","id":3})"), "invalid_state");
+  session().open = OpenState{{}, HostIdentity{kHostPid, kHostStartUs}};
+
+  take_tree();
+  ASSERT_EQ(list()["ok"], true);
+  EXPECT_TRUE(session().tree.has_value());  // no epoch step
+  standin::desktop().session = standin::SessionState{true, std::nullopt};
+  EXPECT_EQ(list()["error"]["code"], "screen_locked");
+}
+
+TEST_F(WindowRequestsTest, ActivatesByIdUntilTheIdExpires) {
+  const std::string inbox = window_id_of(list()["result"]["windows"], 51);
+  const json response = activate(R"("window_id":")" + inbox + R"(")");
+  ASSERT_EQ(response["ok"], true) << response;
+  EXPECT_EQ(response["result"], json::parse(R"({"app_name": "Mail", "pid": 700, "window": 51,
+    "window_id": ")" + inbox + R"(", "window_title": "Inbox"})"));
+  EXPECT_EQ(front_window(), 51u);
+
+  take_tree();
+  standin::advance_clock_ms(60000);
+  EXPECT_EQ(activate(R"("window_id":")" + inbox + R"(")")["error"]["code"], "window_stale");
+  EXPECT_FALSE(session().tree.has_value());  // the epoch step came first
+}
+
+TEST_F(WindowRequestsTest, IdsPushedOutOfTheRingAreStale) {
+  const std::string first = window_id_of(list()["result"]["windows"], 51);
+  for (int i = 0; i < 255; ++i) ASSERT_EQ(list()["ok"], true);  // 512 entries: still there
+  EXPECT_EQ(activate(R"("window_id":")" + first + R"(")")["ok"], true);
+  ASSERT_EQ(list()["ok"], true);  // two more entries push out the two oldest
+  EXPECT_EQ(activate(R"("window_id":")" + first + R"(")")["error"]["code"], "window_stale");
+}
+
+TEST_F(WindowRequestsTest, ArgumentsAreCheckedBeforeAnythingChanges) {
+  const std::string inbox = window_id_of(list()["result"]["windows"], 51);
+  take_tree();
+  for (const std::string& members :
+       {R"("window_id":")" + inbox + R"(","title":"Inbox")", R"("window_id":")" + inbox + R"(","pid":700)",
+        R"("window_id":")" + inbox + R"(","unique":true)", std::string(R"("unique":true)"),
+        std::string(R"("pid":0)"), std::string(R"("title":"I")")}) {
+    EXPECT_EQ(activate(members)["error"]["code"], "invalid_request") << members;
+  }
+  EXPECT_TRUE(session().tree.has_value());
+  EXPECT_EQ(front_window(), 41u);
+}
+
+TEST_F(WindowRequestsTest, AmbiguousUniqueMatchOffersRowsThatActivateById) {
+  const json response = activate(R"("unique":true,"title":"mail")");
+  ASSERT_EQ(response["error"]["code"], "activate_ambiguous") << response;
+  EXPECT_EQ(response["error"]["truncated"], false);
+  const json& candidates = response["error"]["candidates"];
+  ASSERT_EQ(candidates.size(), 2u);
+  EXPECT_EQ(candidates[0]["title"], "Inbox");
+  EXPECT_EQ(candidates[1]["title"], "Drafts");
+
+  const std::string drafts = candidates[1]["window_id"];
+  const json activated = activate(R"("window_id":")" + drafts + R"(")");
+  ASSERT_EQ(activated["ok"], true) << activated;
+  EXPECT_EQ(activated["result"]["window"], 52);
+  EXPECT_EQ(front_window(), 52u);
+  EXPECT_TRUE(standin::desktop().windows[1].on_screen);
+}
+
+TEST_F(WindowRequestsTest, UniqueMatchActivatesAndDescribesTheWindow) {
+  const json response = activate(R"("unique":true,"title":"Inbox")");
+  ASSERT_EQ(response["ok"], true) << response;
+  const std::string id = response["result"]["window_id"];
+  EXPECT_EQ(id.substr(0, 7), "window_");
+  EXPECT_EQ(response["result"]["window"], 51);
+  // The new row's id names the window for later requests.
+  EXPECT_EQ(activate(R"("window_id":")" + id + R"(")")["ok"], true);
+  EXPECT_EQ(activate(R"("unique":true,"title":"Nothing like it")")["error"]["code"],
+            "activate_not_found");
+}
+
+TEST_F(WindowRequestsTest, ActivatesByProcessAndTitle) {
+  const json by_pid = activate(R"("pid":700)");
+  ASSERT_EQ(by_pid["ok"], true) << by_pid;
+  // Inbox is larger than the minimized Drafts, whose area counts as 0.
+  EXPECT_EQ(by_pid["result"], json::parse(R"({"app_name": "Mail", "pid": 700, "window": 51,
+    "window_title": "Inbox"})"));
+  EXPECT_EQ(front_window(), 51u);
+
+  const json by_title = activate(R"("title":"NOTES")");  // the application name matches
+  ASSERT_EQ(by_title["ok"], true) << by_title;
+  EXPECT_EQ(by_title["result"]["window"], 41);
+  EXPECT_EQ(activate(R"("title":"Nothing like it")")["error"]["code"], "activate_not_found");
+
+  // A helper process of Mail without windows of its own: its parent's window is chosen.
+  standin::desktop().processes.push_back(standin::Process{701, 700, 9});
+  EXPECT_EQ(activate(R"("pid":701)")["result"]["window"], 51);
+}
+
+TEST_F(WindowRequestsTest, HostOwnedWindowsAreRefused) {
+  // The host (pid 500) and a child of it (pid 501) with windows titled like Notes' own.
+  json description = standin::demo_desktop_json();
+  description["processes"].push_back({{"pid", 501}, {"ppid", 500}, {"start_us", 5}});
+  description["windows"].push_back(server_window(61, 501, {0, 0, 300, 300}));
+  description["apps"].push_back(
+      {{"pid", 501}, {"title", "Helper"},
+       {"windows", {{{"number", 61}, {"element", element("AXWindow", {{"title", "Host notes"}})}}}}});
+  load(description);
+
+  EXPECT_EQ(activate(R"("title":"Helper")")["error"]["code"], "host_denied");
+  EXPECT_EQ(activate(R"("pid":501)")["error"]["code"], "host_denied");
+  EXPECT_EQ(activate(R"("unique":true,"title":"Helper")")["error"]["code"], "host_denied");
+  // A host window and one other matching: the other one.
+  const json other = activate(R"("unique":true,"title":"notes")");
+  ASSERT_EQ(other["ok"], true) << other;
+  EXPECT_EQ(other["result"]["window"], 41);
+  for (const json& row : list()["result"]["windows"]) EXPECT_NE(row["pid"], 501);
+}
+
+TEST_F(WindowRequestsTest, WaitsUpToThirtyChecksForTheWindowToComeForward) {
+  pin_notes_in_front();
+  const uint64_t before = standin::clock_offset_ns();
+  EXPECT_EQ(activate(R"("pid":700)")["error"]["code"], "activate_failed");
+  EXPECT_EQ(standin::clock_offset_ns() - before, 30 * 150 * 1000000ULL);
+
+  standin::set_action_hook(nullptr);
+  standin::desktop().apps[1].element->errors["AXFrontmost"] = kAXErrorCannotComplete;
+  EXPECT_EQ(activate(R"("pid":700)")["error"]["code"], "activate_failed");
+}
+
+TEST_F(WindowRequestsTest, ActivationRefusesWhileLockedOrClosed) {
+  const std::string inbox = window_id_of(list()["result"]["windows"], 51);
+  standin::desktop().session.reset();  // no session dictionary reads as locked
+  EXPECT_EQ(activate(R"("pid":700)")["error"]["code"], "screen_locked");
+  EXPECT_EQ(activate(R"("window_id":")" + inbox + R"(")")["error"]["code"], "screen_locked");
+  standin::desktop().session = standin::SessionState{false, true};
+  session().open.reset();
+  EXPECT_EQ(activate(R"("pid":700)")["error"]["code"], "invalid_state");
+  EXPECT_EQ(activate(R"("window_id":"window_0000000000000000")")["error"]["code"], "window_stale");
+  EXPECT_EQ(activate(R"("window_id":")" + inbox + R"(")")["error"]["code"], "invalid_state");
+}
+
+}  // namespace
+}  // namespace qf::test
