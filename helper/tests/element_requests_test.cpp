@@ -164,11 +164,10 @@ TEST_F(ElementRequests, MenuAnswersCarryTheMarksOrTheMissDetail) {
   response = menu({"file", "save"});
   EXPECT_EQ(response["result"], json({{"committed", true}}));
   snapshot();
-  const uint64_t id = 1 + response["id"].get<uint64_t>() + 1;  // after this snapshot's id
-  EXPECT_EQ(send_text(json{{"op", "a11y_menu"}, {"id", id}, {"tree_token", token_},
+  // The detail sits in the error object, after the code.
+  EXPECT_EQ(send_text(json{{"op", "a11y_menu"}, {"id", 77}, {"tree_token", token_},
                            {"path", {"File", "Open"}}}.dump()),
-            R"({"error":{"code":"a11y_menu_item_missing","menu":{"depth":1,"siblings":["New Note","Save…"]}},"id":)" +
-                std::to_string(id) + R"(,"ok":false})");
+            R"({"error":{"code":"a11y_menu_item_missing","menu":{"depth":1,"siblings":["New Note","Save…"]}},"id":77,"ok":false})");
   snapshot();
   EXPECT_EQ(code_of(menu({"Edit", "Undo"})), "a11y_action_failed");
 }
