@@ -8,6 +8,8 @@
 //   answers for that pid.
 // - An element handle holds its element weakly; once the element is removed, or the desktop
 //   is replaced, it answers kAXErrorInvalidUIElement.
+// - While this process is not trusted for accessibility, every call on an element answers
+//   kAXErrorAPIDisabled, as macOS refuses them; creating elements still works.
 // - A timing-out application answers kAXErrorCannotComplete to every call on it and on its
 //   elements, after the messaging timeout has passed: the stand-in clock moves on by the
 //   handle's timeout (the one set on it or inherited from the handle it was read through,
@@ -56,6 +58,7 @@ AXError resolve(AXUIElementRef ref, Resolved& out) {
   if (ref == nullptr || object_of(ref)->kind != CFKind::ax_element) return kAXErrorIllegalArgument;
   auto* handle = object_as<AXElementObject>(ref);
   out = Resolved{handle, nullptr, nullptr};
+  if (!desktop().trusted) return kAXErrorAPIDisabled;
   if (handle->target == AXElementObject::Target::system_wide) return kAXErrorSuccess;
 
   const bool names_application = handle->target == AXElementObject::Target::application;

@@ -29,10 +29,11 @@ struct Resolved {
   bool application() const { return app != nullptr && element == app->element; }
 };
 
-// Resolves `ref` for one call. Fails with the code the call answers instead: kAXErrorIllegalArgument
-// for NULL or a non-element, kAXErrorCannotComplete for an application that cannot be
-// messaged (none with that pid, unreachable, or timing out: the clock then moves on by the
-// handle's messaging timeout), kAXErrorInvalidUIElement for an element that left the desktop.
+// Resolves `ref` for one call, or answers the code the call fails with instead:
+// kAXErrorIllegalArgument for NULL or a non-element, kAXErrorAPIDisabled while the process
+// is not trusted, kAXErrorCannotComplete for an application that cannot be messaged (none
+// with that pid, unreachable, or timing out: the clock then moves on by the handle's
+// messaging timeout), kAXErrorInvalidUIElement for an element that left the desktop.
 AXError resolve(AXUIElementRef ref, Resolved& out);
 
 // The attribute or action name a caller passed; nullopt for NULL or a non-string.

@@ -353,8 +353,12 @@ TEST_F(StandinAccessibility, UnreachableUnknownAndSystemWide) {
   desktop().faults.system_wide = true;
   EXPECT_EQ(AXUIElementCreateSystemWide(), nullptr);
 
+  // Without trust, elements can still be made but every call on them is refused.
+  AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
   desktop().trusted = false;
   EXPECT_FALSE(AXIsProcessTrusted());
+  EXPECT_EQ(read(app.get(), "AXTitle").error, kAXErrorAPIDisabled);
+  EXPECT_EQ(perform(app.get(), "AXRaise"), kAXErrorAPIDisabled);
 }
 
 TEST_F(StandinAccessibility, TimingOutApplicationFailsEveryCallAfterItsTimeout) {
