@@ -202,8 +202,10 @@ TEST_F(SystemStateTest, WindowAtPointTakesTheFrontmostCoveringWindowOfAnyLayer) 
 
 TEST_F(SystemStateTest, WindowRowsKeepTheServersOrder) {
   desk().windows.push_back({52, 700, 0, 200, 150, 700, 500, false});
+  const auto listed = window_server_rows(true);
+  ASSERT_TRUE(listed.ok());
   std::vector<uint32_t> on_screen;
-  for (const WindowServerRow& row : *window_server_rows(true)) on_screen.push_back(row.number);
+  for (const WindowServerRow& row : *listed) on_screen.push_back(row.number);
   EXPECT_EQ(on_screen, (std::vector<uint32_t>{3, 41, 51, 40}));
   const auto all = window_server_rows(false);
   ASSERT_TRUE(all.ok());

@@ -21,15 +21,6 @@ bool is_token_text(const std::string& token) {
          std::all_of(token.begin(), token.end(), token_char);
 }
 
-// The displays and the foreground window as they are now, origin dropped.
-Result<DesktopState> read_desktop_state() {
-  auto topology = desktop_topology();
-  QF_TRY(topology);
-  auto foreground = foreground_window();
-  QF_TRY(foreground);
-  return desktop_state_of(*topology, *foreground);
-}
-
 // The desktop must still be the bound one and the hit window its foreground.
 Status recheck_bound_desktop(const HostIdentity& host, const FrameBinding& binding,
                              const WindowKey& hit, const std::vector<uint64_t>& host_windows,
@@ -46,15 +37,13 @@ Status recheck_bound_desktop(const HostIdentity& host, const FrameBinding& bindi
 Outcome handle_capture_begin(Session& session, const CaptureBegin&) {
   session.epoch_step();
   if (!session.open) return ErrorCode::invalid_state;
-  auto topology = desktop_topology();
-  QF_TRY(topology);
-  auto foreground = foreground_window();
-  QF_TRY(foreground);
+  auto state = foreground_snapshot();
+  QF_TRY(state);
   // Nothing to point at: a capture without a foreground window could never be bound.
-  if (!*foreground) return ErrorCode::capture_mismatch;
+  if (!state->foreground) return ErrorCode::capture_mismatch;
 
   CaptureRecord capture;
-  capture.recorded_state = desktop_state_of(*topology, *foreground);
+  capture.recorded_state = std::move(*state);
   capture.token = session.issue_token("capture_");
   capture.expires_ms = add_saturating(session.now_ms(), kCaptureLifetimeMs);
   capture.epoch = session.epoch;
@@ -67,7 +56,7 @@ Outcome handle_capture_begin(Session& session, const CaptureBegin&) {
 Outcome handle_frame_bind(Session& session, const FrameBind& request) {
   session.binding.reset();
   if (!session.open) return ErrorCode::invalid_state;
-  auto current = read_desktop_state();  // no foreground is allowed here
+  auto current = foreground_snapshot();  // no foreground is allowed here
   QF_TRY(current);
 
   std::optional<CaptureRecord> capture = std::exchange(session.capture, std::nullopt);
@@ -111,7 +100,7 @@ Outcome handle_act(Session& session, const Act& request) {
   auto target = map_to_screen(binding->display, request.x, request.y);
   QF_TRY(target);
 
-  auto current = read_desktop_state();
+  auto current = foreground_snapshot();
   QF_TRY(current);
   QF_TRY(compare_desktop_state(binding->desktop_state, *current));
   auto hit = window_at_desktop_offset(*target);

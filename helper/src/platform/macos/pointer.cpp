@@ -91,11 +91,9 @@ Result<WindowKey> move_pointer(ScreenPoint target) {
 
 Status recheck_pointer_target(const HostIdentity& host, const DesktopState& recorded,
                               uint64_t expected_window) {
-  auto topology = desktop_topology();
-  QF_TRY(topology);
-  auto foreground = foreground_window();
-  QF_TRY(foreground);
-  QF_TRY(compare_desktop_state(recorded, desktop_state_of(*topology, *foreground)));
+  auto fresh = foreground_snapshot();  // the origin takes no part in the comparison
+  QF_TRY(fresh);
+  QF_TRY(compare_desktop_state(recorded, *fresh));
   auto location = pointer_location();
   QF_TRY(location);
   auto under_pointer = window_at_point(location->x, location->y);
@@ -103,7 +101,7 @@ Status recheck_pointer_target(const HostIdentity& host, const DesktopState& reco
   if (under_pointer->window != expected_window) return ErrorCode::target_not_foreground;
   auto host_windows = host_window_numbers(host);
   QF_TRY(host_windows);
-  return check_pointer_target(host, *under_pointer, *foreground, *host_windows);
+  return check_pointer_target(host, *under_pointer, fresh->foreground, *host_windows);
 }
 
 Status perform_pointer_action(HeldButtons& held, const HostIdentity& host, const Action& action,
