@@ -72,6 +72,13 @@ uint64_t effective_read_bytes(const std::optional<uint32_t>& max_bytes) {
 
 Outcome committed() { return Outcome::success({{"committed", true}}); }
 
+// The menu's failure, with where the path broke off when that is known.
+Outcome menu_refusal(const MenuResult& menu) {
+  Outcome refused(menu.status.error());
+  if (menu.miss) refused.menu = MenuMissDetail{menu.miss->siblings, menu.miss->depth};
+  return refused;
+}
+
 // The desktop still shows the tree's window, and neither the foreground nor the tree's
 // window belongs to the host. Reads the desktop once; gives back what it read.
 Result<DesktopState> recheck_read_target(const Session& session, const TreeRecord& tree) {
@@ -158,12 +165,8 @@ Outcome handle_a11y_menu(Session& session, const A11yMenu& request) {
   if (!session.open) return ErrorCode::invalid_state;
   QF_TRY(target_check(session, *tree));
 
-  MenuResult menu = operate_menu(session.open->host, tree->target, request.path);
-  if (!menu.status.ok()) {
-    Outcome refused(menu.status.error());
-    if (menu.miss) refused.menu = MenuMissDetail{std::move(menu.miss->siblings), menu.miss->depth};
-    return refused;
-  }
+  const MenuResult menu = operate_menu(session.open->host, tree->target, request.path);
+  if (!menu.status.ok()) return menu_refusal(menu);
   nlohmann::json result = {{"committed", true}};
   if (menu.outcome.checked_before) result["checked_before"] = *menu.outcome.checked_before;
   if (menu.outcome.checked_after) result["checked_after"] = *menu.outcome.checked_after;
