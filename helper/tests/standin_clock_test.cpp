@@ -77,6 +77,8 @@ TEST_F(StandinClock, RealPausesSleepThroughSignals) {
   EXPECT_EQ(nanosleep(&pause, nullptr), 0);
   EXPECT_GE(real_monotonic_ns() - before, 120000000) << "the pause resumed after the signal";
   EXPECT_EQ(clock_offset_ns(), offset);
+  const itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);  // a signal still pending is delivered here, handled
   signal(SIGALRM, SIG_DFL);
 }
 
