@@ -2,6 +2,7 @@
 // re-reads it before a platform call once it was replaced; a file that is gone, unreadable,
 // not JSON or not a valid desktop leaves the previous desktop; a file without `pointer`
 // keeps the pointer where events moved it; a lower clock_advance_ms never moves time back.
+// The quillfern binary reads the same variable and re-reads the file between requests.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 
 #include "platform/cf_ref.h"
 #include "standin/desktop.h"
+#include "support/quillfern_process.h"
 
 namespace {
 
@@ -119,6 +121,23 @@ TEST_F(StandinDesktopFile, PointerKeptAndClockNeverGoesBack) {
   replace(R"({"clock_advance_ms": 7000})");
   EXPECT_EQ(display_count(), 0u);
   EXPECT_EQ(clock_offset_ns() - before, 2000000000u);
+}
+
+TEST_F(StandinDesktopFile, QuillfernBinaryFollowsTheFile) {
+  replace(R"({"trusted": false})");
+  qf::test::QuillfernProcess quillfern({"--host-pid", std::to_string(getpid())},
+                                       {{"QUILLFERN_STANDIN_DESKTOP", path_}});
+  EXPECT_EQ(quillfern.request(R"({"op":"a11y_probe","id":1})"),
+            R"({"error":{"code":"macos_accessibility_denied"},"id":1,"ok":false})");
+  replace(R"({"faults": {"system_wide": true}})");
+  EXPECT_EQ(quillfern.request(R"({"op":"a11y_probe","id":2})"),
+            R"({"error":{"code":"a11y_unavailable"},"id":2,"ok":false})");
+  replace(R"({"displays": [{"id": 1, "x": 0, "y": 0, "width": 1440, "height": 900}]})");
+  EXPECT_EQ(quillfern.request(R"({"op":"a11y_probe","id":3})"), R"({"id":3,"ok":true,"result":{}})");
+  quillfern.close_input();
+  const qf::test::ExitReport report = quillfern.wait_exit();
+  EXPECT_TRUE(report.exited);
+  EXPECT_EQ(report.stderr_text, "");
 }
 
 }  // namespace
