@@ -13,17 +13,16 @@
 //   AXManualAccessibility and AXEnhancedUserInterface exist only when it lists them.
 // - The system-wide element lists AXRole ("AXSystemWide") and AXFocusedApplication (the owner
 //   of the frontmost on-screen window of layer 0, when it is an application of the desktop).
+#include "standin/accessibility_attribute_lookup.h"
+
 #include <algorithm>
 #include <set>
-
-#include "standin/accessibility_attribute_lookup.h"
 
 namespace standin::ax {
 namespace {
 
-const char* const kApplicationAttributes[] = {"AXRole",           "AXTitle",  "AXWindows",
-                                              "AXFocusedWindow",  "AXMenuBar", "AXFrontmost",
-                                              "AXChildren"};
+const char* const kApplicationAttributes[] = {
+    "AXRole", "AXTitle", "AXWindows", "AXFocusedWindow", "AXMenuBar", "AXFrontmost", "AXChildren"};
 
 std::optional<AttributeValue> stated(const Element& element, const std::string& name) {
   auto it = element.attributes.find(name);

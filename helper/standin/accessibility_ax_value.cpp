@@ -25,10 +25,17 @@ AXValueRef AXValueCreate(AXValueType theType, const void* valuePtr) {
   if (valuePtr == nullptr) return nullptr;
   CGRect rect{CGPoint{0, 0}, CGSize{0, 0}};
   switch (theType) {
-    case kAXValueTypeCGPoint: rect.origin = *static_cast<const CGPoint*>(valuePtr); break;
-    case kAXValueTypeCGSize: rect.size = *static_cast<const CGSize*>(valuePtr); break;
-    case kAXValueTypeCGRect: rect = *static_cast<const CGRect*>(valuePtr); break;
-    default: return nullptr;
+    case kAXValueTypeCGPoint:
+      rect.origin = *static_cast<const CGPoint*>(valuePtr);
+      break;
+    case kAXValueTypeCGSize:
+      rect.size = *static_cast<const CGSize*>(valuePtr);
+      break;
+    case kAXValueTypeCGRect:
+      rect = *static_cast<const CGRect*>(valuePtr);
+      break;
+    default:
+      return nullptr;
   }
   return static_cast<AXValueRef>(standin::ref_of(new AXValueObject(theType, rect)));
 }
@@ -43,10 +50,17 @@ Boolean AXValueGetValue(AXValueRef value, AXValueType theType, void* valuePtr) {
   const AXValueObject* object = value_object(value);
   if (object == nullptr || valuePtr == nullptr || object->value_type != theType) return false;
   switch (theType) {
-    case kAXValueTypeCGPoint: *static_cast<CGPoint*>(valuePtr) = object->rect.origin; break;
-    case kAXValueTypeCGSize: *static_cast<CGSize*>(valuePtr) = object->rect.size; break;
-    case kAXValueTypeCGRect: *static_cast<CGRect*>(valuePtr) = object->rect; break;
-    default: return false;
+    case kAXValueTypeCGPoint:
+      *static_cast<CGPoint*>(valuePtr) = object->rect.origin;
+      break;
+    case kAXValueTypeCGSize:
+      *static_cast<CGSize*>(valuePtr) = object->rect.size;
+      break;
+    case kAXValueTypeCGRect:
+      *static_cast<CGRect*>(valuePtr) = object->rect;
+      break;
+    default:
+      return false;
   }
   return true;
 }

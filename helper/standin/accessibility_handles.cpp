@@ -25,8 +25,8 @@ namespace {
 constexpr float kDefaultMessagingTimeout = 6.0f;  // seconds, the system's default
 
 void wait_out_timeout(const AXElementObject& handle) {
-  float seconds = handle.messaging_timeout > 0 ? handle.messaging_timeout
-                                               : global_messaging_timeout();
+  float seconds =
+      handle.messaging_timeout > 0 ? handle.messaging_timeout : global_messaging_timeout();
   if (seconds <= 0) seconds = kDefaultMessagingTimeout;
   advance_clock_ms(static_cast<uint64_t>(std::llround(static_cast<double>(seconds) * 1000)));
 }

@@ -22,8 +22,8 @@ void enter_call();
 // An element handle resolved against the current desktop, valid until the desktop changes.
 struct Resolved {
   AXElementObject* handle = nullptr;
-  App* app = nullptr;   // null only for the system-wide element
-  ElementPtr element;   // for an application handle: the application element
+  App* app = nullptr;  // null only for the system-wide element
+  ElementPtr element;  // for an application handle: the application element
 
   bool system_wide() const { return app == nullptr; }
   bool application() const { return app != nullptr && element == app->element; }

@@ -49,8 +49,8 @@ AXError AXUIElementCopyActionNames(AXUIElementRef element, CFArrayRef* names) {
   *names = nullptr;
   ax::Resolved target;
   if (AXError error = ax::resolve(element, target)) return error;
-  *names = string_array(target.system_wide() ? std::vector<std::string>{}
-                                             : target.element->actions);
+  *names =
+      string_array(target.system_wide() ? std::vector<std::string>{} : target.element->actions);
   return kAXErrorSuccess;
 }
 

@@ -51,7 +51,8 @@ std::vector<ElementPtr> children_of(const App& app, const ElementPtr& element) {
 ElementPtr parent_of(const App& app, const ElementPtr& element) {
   if (element == app.element) return nullptr;
   if (is_top_level(app, element)) return app.element;
-  if (ElementPtr linked = element->parent.lock(); linked != nullptr && lists(linked->children, element))
+  if (ElementPtr linked = element->parent.lock();
+      linked != nullptr && lists(linked->children, element))
     return linked;
   if (lists(app.element->children, element)) return app.element;
   return search_holder(app, element);

@@ -21,9 +21,10 @@
 namespace standin::ax {
 namespace {
 
-const std::set<std::string> kTruthValues = {
-    "AXFocused", "AXMinimized", "AXFrontmost", "AXSelected", "AXEnabled",
-    "AXManualAccessibility", "AXEnhancedUserInterface"};
+const std::set<std::string> kTruthValues = {"AXFocused",  "AXMinimized",
+                                            "AXFrontmost", "AXSelected",
+                                            "AXEnabled",  "AXManualAccessibility",
+                                            "AXEnhancedUserInterface"};
 
 enum class Form { none, text, number, truth, other };
 
@@ -100,8 +101,8 @@ extern "C" AXError AXUIElementSetAttributeValue(AXUIElementRef element, CFString
 
   const Element& current = *target.element;
   if (auto it = current.errors.find(*name); it != current.errors.end()) return it->second;
-  bool settable = current.settable.count(*name) != 0 ||
-                  (target.application() && *name == "AXFrontmost");
+  bool settable =
+      current.settable.count(*name) != 0 || (target.application() && *name == "AXFrontmost");
   if (!settable) return kAXErrorAttributeUnsupported;
   auto stored = ax::accepted_value(current, *name, value);
   if (!stored) return kAXErrorIllegalArgument;

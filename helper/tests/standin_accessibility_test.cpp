@@ -35,7 +35,9 @@ void add_child(const ElementPtr& parent, const ElementPtr& child) {
   parent->children.push_back(child);
 }
 
-CFRef<CFStringRef> cf_string(const std::string& text) { return CFRef<CFStringRef>::adopt(make_string(text)); }
+CFRef<CFStringRef> cf_string(const std::string& text) {
+  return CFRef<CFStringRef>::adopt(make_string(text));
+}
 
 struct Read {
   AXError error;
@@ -44,7 +46,8 @@ struct Read {
 
 Read read(AXUIElementRef element, const std::string& attribute) {
   Read result{0, {}};
-  result.error = AXUIElementCopyAttributeValue(element, cf_string(attribute).get(), result.value.out());
+  result.error =
+      AXUIElementCopyAttributeValue(element, cf_string(attribute).get(), result.value.out());
   return result;
 }
 
@@ -52,7 +55,8 @@ std::string text_of(CFTypeRef value) { return string_utf8(static_cast<CFStringRe
 
 std::vector<std::string> texts_of(CFArrayRef array) {
   std::vector<std::string> texts;
-  for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) texts.push_back(text_of(CFArrayGetValueAtIndex(array, i)));
+  for (CFIndex i = 0; i < CFArrayGetCount(array); ++i)
+    texts.push_back(text_of(CFArrayGetValueAtIndex(array, i)));
   return texts;
 }
 
@@ -68,6 +72,18 @@ AXError write(AXUIElementRef element, const std::string& attribute, CFTypeRef va
 
 AXError perform(AXUIElementRef element, const std::string& action) {
   return AXUIElementPerformAction(element, cf_string(action).get());
+}
+
+// The answer of each kind of call on `element`: read, names, actions, perform, write, window.
+std::vector<AXError> every_call_on(AXUIElementRef element) {
+  CFRef<CFArrayRef> names;
+  CGWindowID number = 0;
+  return {read(element, "AXTitle").error,
+          AXUIElementCopyAttributeNames(element, names.out()),
+          AXUIElementCopyActionNames(element, names.out()),
+          perform(element, "AXRaise"),
+          write(element, "AXMinimized", kCFBooleanTrue),
+          _AXUIElementGetWindow(element, &number)};
 }
 
 class StandinAccessibility : public ::testing::Test {
@@ -166,7 +182,8 @@ class StandinAccessibility : public ::testing::Test {
       if (children.error != kAXErrorSuccess) continue;
       auto array = static_cast<CFArrayRef>(children.value.get());
       for (CFIndex i = 0; i < CFArrayGetCount(array); ++i)
-        pending.push_back(AXRef::retain(static_cast<AXUIElementRef>(CFArrayGetValueAtIndex(array, i))));
+        pending.push_back(
+            AXRef::retain(static_cast<AXUIElementRef>(CFArrayGetValueAtIndex(array, i))));
     }
     ADD_FAILURE() << "element not reachable";
     return {};
@@ -187,7 +204,9 @@ TEST_F(StandinAccessibility, EveryValueFormReadsAsItsCFType) {
 
     Read rich = read(forms.get(), "Attributed");
     ASSERT_EQ(CFGetTypeID(rich.value.get()), CFAttributedStringGetTypeID());
-    EXPECT_EQ(text_of(CFAttributedStringGetString(static_cast<CFAttributedStringRef>(rich.value.get()))), "rich");
+    EXPECT_EQ(
+        text_of(CFAttributedStringGetString(static_cast<CFAttributedStringRef>(rich.value.get()))),
+        "rich");
 
     Read integer = read(forms.get(), "Integer");
     ASSERT_EQ(CFGetTypeID(integer.value.get()), CFNumberGetTypeID());
@@ -207,15 +226,18 @@ TEST_F(StandinAccessibility, EveryValueFormReadsAsItsCFType) {
     EXPECT_EQ(read(forms.get(), "Yes").value.get(), kCFBooleanTrue);
     EXPECT_EQ(read(forms.get(), "No").value.get(), kCFBooleanFalse);
 
-    Read point = read(forms.get(), "Point"), size = read(forms.get(), "Size"), rect = read(forms.get(), "Rect");
+    Read point = read(forms.get(), "Point"), size = read(forms.get(), "Size"),
+         rect = read(forms.get(), "Rect");
     ASSERT_EQ(CFGetTypeID(point.value.get()), AXValueGetTypeID());
     CGPoint p{};
     CGSize s{};
     CGRect r{};
-    EXPECT_TRUE(AXValueGetValue(static_cast<AXValueRef>(point.value.get()), kAXValueTypeCGPoint, &p));
+    EXPECT_TRUE(
+        AXValueGetValue(static_cast<AXValueRef>(point.value.get()), kAXValueTypeCGPoint, &p));
     EXPECT_TRUE(AXValueGetValue(static_cast<AXValueRef>(size.value.get()), kAXValueTypeCGSize, &s));
     EXPECT_TRUE(AXValueGetValue(static_cast<AXValueRef>(rect.value.get()), kAXValueTypeCGRect, &r));
-    EXPECT_EQ(std::vector<double>({p.x, p.y, s.width, s.height, r.origin.x, r.origin.y, r.size.width, r.size.height}),
+    EXPECT_EQ(std::vector<double>({p.x, p.y, s.width, s.height, r.origin.x, r.origin.y,
+                                   r.size.width, r.size.height}),
               std::vector<double>({1, 2, 3, 4, 5, 6, 7, 8}));
 
     Read link = read(forms.get(), "Link");
@@ -238,10 +260,10 @@ TEST_F(StandinAccessibility, FailedReadsAnswerTheirCodeAndLeaveNoValue) {
     const char* attribute;
     AXError expected;
   } cases[] = {
-      {forms.get(), "Nothing", kAXErrorNoValue},              // listed, not readable
+      {forms.get(), "Nothing", kAXErrorNoValue},               // listed, not readable
       {forms.get(), "AXTitle", kAXErrorAttributeUnsupported},  // not listed
-      {forms.get(), "Broken", kAXErrorCannotComplete},        // from the errors map
-      {app.get(), "AXParent", kAXErrorAttributeUnsupported},  // the top of the tree
+      {forms.get(), "Broken", kAXErrorCannotComplete},         // from the errors map
+      {app.get(), "AXParent", kAXErrorAttributeUnsupported},   // the top of the tree
   };
   for (const Case& c : cases) {
     Read result = read(c.element, c.attribute);
@@ -270,7 +292,8 @@ TEST_F(StandinAccessibility, AttributeAndActionNames) {
   app_element_->attributes["AXEnhancedUserInterface"] = false;
   ASSERT_EQ(AXUIElementCopyAttributeNames(app.get(), names.out()), kAXErrorSuccess);
   auto app_names = texts_of(names.get());
-  EXPECT_NE(std::find(app_names.begin(), app_names.end(), "AXEnhancedUserInterface"), app_names.end());
+  EXPECT_NE(std::find(app_names.begin(), app_names.end(), "AXEnhancedUserInterface"),
+            app_names.end());
 
   ASSERT_EQ(AXUIElementCopyActionNames(forms.get(), names.out()), kAXErrorSuccess);
   EXPECT_EQ(texts_of(names.get()), (std::vector<std::string>{"AXPress", "AXShowMenu"}));
@@ -302,15 +325,18 @@ TEST_F(StandinAccessibility, ApplicationElementTiesWindowsMenuBarAndParents) {
 
   Read focused = read(app.get(), "AXFocusedWindow");
   CGWindowID number = 0;
-  ASSERT_EQ(_AXUIElementGetWindow(static_cast<AXUIElementRef>(focused.value.get()), &number), kAXErrorSuccess);
+  ASSERT_EQ(_AXUIElementGetWindow(static_cast<AXUIElementRef>(focused.value.get()), &number),
+            kAXErrorSuccess);
   EXPECT_EQ(number, 42u);
 
   // A window's parent is the application element; a control's parent is its window.
   Read parent = read(static_cast<AXUIElementRef>(focused.value.get()), "AXParent");
-  EXPECT_EQ(text_of(read(static_cast<AXUIElementRef>(parent.value.get()), "AXTitle").value.get()), "Notes");
+  EXPECT_EQ(text_of(read(static_cast<AXUIElementRef>(parent.value.get()), "AXTitle").value.get()),
+            "Notes");
   AXRef field = handle_to(field_);
   Read holder = read(field.get(), "AXParent");
-  EXPECT_EQ(text_of(read(static_cast<AXUIElementRef>(holder.value.get()), "AXTitle").value.get()), "Draft");
+  EXPECT_EQ(text_of(read(static_cast<AXUIElementRef>(holder.value.get()), "AXTitle").value.get()),
+            "Draft");
 
   // AXFrontmost follows the window server unless the application states it.
   EXPECT_EQ(read(app.get(), "AXFrontmost").value.get(), kCFBooleanTrue);
@@ -339,7 +365,7 @@ TEST_F(StandinAccessibility, UnreachableUnknownAndSystemWide) {
   // A pid nobody answers for still gets an element; every call on it fails.
   AXRef nobody = AXRef::adopt(AXUIElementCreateApplication(4242));
   ASSERT_TRUE(nobody);
-  EXPECT_EQ(read(nobody.get(), "AXTitle").error, kAXErrorCannotComplete);
+  EXPECT_EQ(every_call_on(nobody.get()), std::vector<AXError>(6, kAXErrorCannotComplete));
   CFRef<CFArrayRef> names;
   EXPECT_EQ(AXUIElementCopyAttributeNames(nobody.get(), names.out()), kAXErrorCannotComplete);
   EXPECT_EQ(names.get(), nullptr);
@@ -349,7 +375,8 @@ TEST_F(StandinAccessibility, UnreachableUnknownAndSystemWide) {
   ASSERT_TRUE(system);
   Read focused = read(system.get(), "AXFocusedApplication");
   ASSERT_EQ(focused.error, kAXErrorSuccess);
-  EXPECT_EQ(text_of(read(static_cast<AXUIElementRef>(focused.value.get()), "AXTitle").value.get()), "Notes");
+  EXPECT_EQ(text_of(read(static_cast<AXUIElementRef>(focused.value.get()), "AXTitle").value.get()),
+            "Notes");
   desktop().faults.system_wide = true;
   EXPECT_EQ(AXUIElementCreateSystemWide(), nullptr);
 
@@ -372,17 +399,11 @@ TEST_F(StandinAccessibility, TimingOutApplicationFailsEveryCallAfterItsTimeout) 
 
   desktop().apps[0].timeout = true;
   const uint64_t start = clock_offset_ns();
-  CFRef<CFArrayRef> names;
-  CGWindowID number = 0;
-  EXPECT_EQ(read(app.get(), "AXTitle").error, kAXErrorCannotComplete);
-  EXPECT_EQ(read(draft, "AXTitle").error, kAXErrorCannotComplete);
-  EXPECT_EQ(AXUIElementCopyAttributeNames(draft, names.out()), kAXErrorCannotComplete);
-  EXPECT_EQ(AXUIElementCopyActionNames(draft, names.out()), kAXErrorCannotComplete);
-  EXPECT_EQ(perform(draft, "AXRaise"), kAXErrorCannotComplete);
-  EXPECT_EQ(write(draft, "AXMinimized", kCFBooleanTrue), kAXErrorCannotComplete);
-  EXPECT_EQ(_AXUIElementGetWindow(draft, &number), kAXErrorCannotComplete);
-  // Seven calls, each given up after the 0.25 s inherited from the application element.
-  EXPECT_EQ(clock_offset_ns() - start, 7 * 250'000'000ull);
+  const std::vector<AXError> timed_out(6, kAXErrorCannotComplete);
+  EXPECT_EQ(every_call_on(app.get()), timed_out);
+  EXPECT_EQ(every_call_on(draft), timed_out);
+  // Twelve calls, each given up after the 0.25 s inherited from the application element.
+  EXPECT_EQ(clock_offset_ns() - start, 12 * 250'000'000ull);
   EXPECT_EQ(window_order(), (std::vector<uint32_t>{1, 41, 77, 42}));
 }
 
@@ -405,10 +426,10 @@ TEST_F(StandinAccessibility, WritesChangeValuesAndRunTheHook) {
     CFTypeRef value;
     AXError expected;
   } refused[] = {
-      {field.get(), "AXValue", kCFBooleanTrue, kAXErrorIllegalArgument},        // text wants a string
+      {field.get(), "AXValue", kCFBooleanTrue, kAXErrorIllegalArgument},  // text wants a string
       {field.get(), "AXFocused", yes.get(), kAXErrorIllegalArgument},
       {field.get(), "AXRole", button.get(), kAXErrorAttributeUnsupported},  // not settable
-      {forms.get(), "Broken", kCFBooleanTrue, kAXErrorCannotComplete},          // errors map
+      {forms.get(), "Broken", kCFBooleanTrue, kAXErrorCannotComplete},      // errors map
   };
   for (const Refused& r : refused)
     EXPECT_EQ(write(r.element, r.attribute, r.value), r.expected) << r.attribute;
@@ -432,7 +453,8 @@ TEST_F(StandinAccessibility, MinimizeFrontmostAndRaiseMoveWindows) {
 
   // Another application comes to the front; making Notes frontmost brings its front window,
   // the first of its windows that is not minimized, in front of it (the menu bar stays on top).
-  std::rotate(desktop().windows.begin() + 1, desktop().windows.begin() + 2, desktop().windows.begin() + 3);
+  std::rotate(desktop().windows.begin() + 1, desktop().windows.begin() + 2,
+              desktop().windows.begin() + 3);
   ASSERT_EQ(window_order(), (std::vector<uint32_t>{1, 77, 41, 42}));
   ASSERT_EQ(write(app.get(), "AXFrontmost", kCFBooleanTrue), kAXErrorSuccess);
   EXPECT_EQ(window_order(), (std::vector<uint32_t>{1, 42, 77, 41}));
@@ -485,16 +507,9 @@ TEST_F(StandinAccessibility, RemovedElementAndItsContentsAnswerInvalidElement) {
   AXRef menu_bar = handle_to(menu_bar_);
   ASSERT_EQ(perform(close.get(), "AXPress"), kAXErrorSuccess);
 
-  CFRef<CFArrayRef> names;
-  CGWindowID number = 0;
-  for (AXUIElementRef stale : {close.get(), label.get()}) {
-    EXPECT_EQ(read(stale, "AXTitle").error, kAXErrorInvalidUIElement);
-    EXPECT_EQ(AXUIElementCopyAttributeNames(stale, names.out()), kAXErrorInvalidUIElement);
-    EXPECT_EQ(AXUIElementCopyActionNames(stale, names.out()), kAXErrorInvalidUIElement);
-    EXPECT_EQ(perform(stale, "AXPress"), kAXErrorInvalidUIElement);
-    EXPECT_EQ(write(stale, "AXTitle", kCFBooleanTrue), kAXErrorInvalidUIElement);
-    EXPECT_EQ(_AXUIElementGetWindow(stale, &number), kAXErrorInvalidUIElement);
-  }
+  const std::vector<AXError> gone(6, kAXErrorInvalidUIElement);
+  EXPECT_EQ(every_call_on(close.get()), gone);
+  EXPECT_EQ(every_call_on(label.get()), gone);
   Read children = read(menu_bar.get(), "AXChildren");
   EXPECT_EQ(CFArrayGetCount(static_cast<CFArrayRef>(children.value.get())), 1);
 }
@@ -559,7 +574,8 @@ TEST(StandinAccessibilityFile, ActivationSequenceOnALoadedDesktop) {
     EXPECT_TRUE(desktop().windows[0].on_screen);
     EXPECT_EQ(read(app.get(), "AXFrontmost").value.get(), kCFBooleanTrue);
     Read parent = read(draft, "AXParent");
-    EXPECT_EQ(text_of(read(static_cast<AXUIElementRef>(parent.value.get()), "AXTitle").value.get()), "Notes");
+    EXPECT_EQ(text_of(read(static_cast<AXUIElementRef>(parent.value.get()), "AXTitle").value.get()),
+              "Notes");
   }
   EXPECT_EQ(live_objects(), before);
 }
