@@ -42,7 +42,11 @@ TEST(CommandLine, AcceptsOnlyHostPidWithADecimalPidOfTwoOrMore) {
   };
   for (const Case& c : cases) {
     std::string shown;
-    for (std::string_view a : c.arguments) shown += "[" + std::string(a) + "]";
+    for (std::string_view a : c.arguments) {
+      shown += '[';
+      shown += a;
+      shown += ']';
+    }
     EXPECT_EQ(parse_host_pid(c.arguments), c.expected) << shown;
   }
 }

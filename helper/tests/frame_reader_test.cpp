@@ -25,8 +25,13 @@ std::vector<Frame> read_all(const std::string& input, std::size_t chunk_size) {
 std::string describe(const std::vector<Frame>& frames) {
   std::string out;
   for (const Frame& frame : frames) {
-    out += frame.kind == Frame::Kind::too_large ? "<too_large>"
-                                                : "<" + std::to_string(frame.line.size()) + ">";
+    if (frame.kind == Frame::Kind::too_large) {
+      out += "<too_large>";
+    } else {
+      out += '<';
+      out += std::to_string(frame.line.size());
+      out += '>';
+    }
   }
   return out;
 }

@@ -98,7 +98,8 @@ TEST(Process, AnOverlongLineInManyWritesGetsOneErrorAndTheNextLineIsServed) {
   QuillfernProcess process({"--host-pid", "4242"});
   const std::string piece(10000, 'x');
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(process.write(piece));
-  process.write("\n" + std::string(kHello) + "\n");
+  process.write("\n");
+  process.write(std::string(kHello) + "\n");
   EXPECT_EQ(process.read_line(), R"({"id":null,"ok":false,"error":{"code":"frame_too_large"}})");
   const auto hello = process.read_line();
   ASSERT_TRUE(hello);
