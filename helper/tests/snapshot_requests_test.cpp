@@ -90,9 +90,10 @@ TEST_F(SnapshotRequestsTest, CaptureWindowChecksTreeAndTargetThenRefuses) {
   EXPECT_EQ(capture_window(token), "unsupported");
   EXPECT_EQ(capture_window(token), "unsupported");  // the tree stays usable
 
-  standin::advance_clock_ms(59999);
+  // The stand-in clock is real time plus what the test adds: leave real time a wide margin.
+  standin::advance_clock_ms(50000);
   EXPECT_EQ(capture_window(token), "unsupported");
-  standin::advance_clock_ms(1);
+  standin::advance_clock_ms(10000);
   EXPECT_EQ(capture_window(token), "a11y_tree_expired");
 }
 

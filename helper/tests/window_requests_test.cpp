@@ -184,7 +184,8 @@ TEST_F(WindowRequestsTest, HostOwnedWindowsAreRefused) {
   const json other = activate(R"("unique":true,"title":"notes")");
   ASSERT_EQ(other["ok"], true) << other;
   EXPECT_EQ(other["result"]["window"], 41);
-  for (const json& row : list()["result"]["windows"]) EXPECT_NE(row["pid"], 501);
+  const json listed = list();
+  for (const json& row : listed["result"]["windows"]) EXPECT_NE(row["pid"], 501);
 }
 
 TEST_F(WindowRequestsTest, WaitsUpToThirtyChecksForTheWindowToComeForward) {

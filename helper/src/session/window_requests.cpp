@@ -1,6 +1,7 @@
 #include "session/window_requests.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <unordered_set>
 
