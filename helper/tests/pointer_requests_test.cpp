@@ -1,7 +1,6 @@
 // capture_begin, frame_bind and act driven through the session against the stand-in desktop:
 // exact responses, the exact event log, and the order of the checks on the way.
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -97,8 +96,11 @@ TEST_F(PointerRequestsTest, ClickTravelsTheWholeRoad) {
   const json captured = send(R"({"op":"capture_begin","id":10})");
   ASSERT_EQ(code_of(captured), "ok") << captured.dump();
   const std::string token = captured["result"]["capture_token"];
-  EXPECT_TRUE(std::regex_match(token, std::regex("capture_0000000000000001_[0-9a-f]{16}")))
-      << token;
+  // The first token of the session, then the issue time in 16 lowercase hex digits.
+  const std::string first = "capture_0000000000000001_";
+  EXPECT_EQ(token.size(), first.size() + 16) << token;
+  EXPECT_EQ(token.substr(0, first.size()), first);
+  EXPECT_EQ(token.find_first_not_of("0123456789abcdef", first.size()), std::string::npos) << token;
   EXPECT_EQ(captured, success(10, {{"capture_token", token},
                                    {"snapshot", json::parse(R"({
       "foreground": {"pid": 600, "window": 41},
