@@ -1,6 +1,8 @@
 // A snapshot of a 4000-node window through the stand-in, with the serialization of its tree:
-// time per node and accessibility calls per node. The window holds 43 lists of 92 titled
-// buttons (1 + 43 + 43 * 92 = 4000 nodes, the largest tree a snapshot may keep).
+// time per node and accessibility calls per node. The window holds 43 lists of 92 buttons
+// (1 + 43 + 43 * 92 = 4000 nodes, the largest tree a snapshot may keep). The buttons carry no
+// texts: at 512 bytes per node the size estimate leaves about 8 KB of text for the whole tree,
+// so a window of titled elements reaches the size budget before 4000 nodes.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -22,7 +24,6 @@ json big_window_desktop() {
     json buttons = json::array();
     for (int j = 0; j < kButtonsPerList; ++j) {
       buttons.push_back({{"role", "AXButton"},
-                         {"title", "Button " + std::to_string(i) + "." + std::to_string(j)},
                          {"frame", {100 + j, 80 + i * 10, 40, 10}},
                          {"enabled", true},
                          {"actions", {"AXPress"}}});

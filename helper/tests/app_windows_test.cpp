@@ -69,12 +69,6 @@ class AppWindowsTest : public A11yFixture {
     return {};
   }
 
-  static uint32_t front_window() {
-    for (const standin::Window& window : standin::desktop().windows) {
-      if (window.layer == 0 && window.on_screen) return window.number;
-    }
-    return 0;
-  }
 
   // Names of the actions performed and attributes written, in order.
   void record_actions() {
@@ -169,12 +163,7 @@ TEST_F(AppWindowsTest, ActivationRevalidatesTheCandidateBeforeActing) {
 TEST_F(AppWindowsTest, ActivationFailsWhenTheWindowNeverComesForward) {
   const WindowCandidate inbox = listed(51);
   // After every action the Notes window is put back in front.
-  standin::set_action_hook([](const standin::ElementPtr&, const std::string&) {
-    auto& windows = standin::desktop().windows;
-    auto notes = std::find_if(windows.begin(), windows.end(),
-                              [](const standin::Window& w) { return w.number == 41; });
-    std::rotate(windows.begin() + 1, notes, notes + 1);
-  });
+  standin::set_action_hook([](const standin::ElementPtr&, const std::string&) { put_in_front(41); });
   const uint64_t before = standin::clock_offset_ns();
   EXPECT_EQ(activate_candidate(kHost, inbox).error(), ErrorCode::activate_failed);
   EXPECT_EQ(standin::clock_offset_ns() - before, 30 * 150 * 1000000ULL);

@@ -29,12 +29,6 @@ class SnapshotRequestsTest : public A11yFixture {
     ADD_FAILURE() << "window " << window << " not listed";
     return "";
   }
-  static void bring_to_front(uint32_t number) {
-    auto& windows = standin::desktop().windows;
-    auto it = std::find_if(windows.begin(), windows.end(),
-                           [&](const standin::Window& w) { return w.number == number; });
-    std::rotate(windows.begin() + 1, it, it + 1);  // behind the menu-bar strip only
-  }
 };
 
 TEST_F(SnapshotRequestsTest, SnapshotOfTheForegroundWindowWithItsToken) {
@@ -99,7 +93,7 @@ TEST_F(SnapshotRequestsTest, CaptureWindowChecksTreeAndTargetThenRefuses) {
 
 TEST_F(SnapshotRequestsTest, CaptureWindowSeesAChangedForeground) {
   const std::string token = snapshot()["result"]["tree_token"];
-  bring_to_front(51);
+  put_in_front(51);
   EXPECT_EQ(capture_window(token), "foreground_changed");
   session().open.reset();
   EXPECT_EQ(capture_window(token), "invalid_state");
@@ -121,7 +115,7 @@ TEST_F(SnapshotRequestsTest, RefusalsLeaveNoTree) {
       {"no displays", [] { standin::desktop().faults.display_list = true; },
        "macos_display_unavailable"},
       {"no foreground", [] { standin::desktop().windows.resize(1); }, "target_not_foreground"},
-      {"host in front", [] { bring_to_front(40); }, "host_denied"},
+      {"host in front", [] { put_in_front(40); }, "host_denied"},
       {"application gone", [] { standin::desktop().apps.front().unreachable = true; },
        "a11y_action_failed"},
       {"not open", [this] { session().open.reset(); }, "invalid_state"},
@@ -141,7 +135,7 @@ TEST_F(SnapshotRequestsTest, ForegroundChangingDuringTheWalkIsRefused) {
   notes->attributes["AXManualAccessibility"] = false;
   notes->settable.insert("AXManualAccessibility");
   standin::set_action_hook([](const standin::ElementPtr&, const std::string& name) {
-    if (name == "AXManualAccessibility") bring_to_front(51);
+    if (name == "AXManualAccessibility") put_in_front(51);
   });
   EXPECT_EQ(snapshot()["error"]["code"], "foreground_changed");
   EXPECT_FALSE(session().tree.has_value());

@@ -29,20 +29,9 @@ class WindowRequestsTest : public A11yFixture {
     ADD_FAILURE() << "window " << window << " not in " << rows;
     return "";
   }
-  static uint32_t front_window() {
-    for (const standin::Window& window : standin::desktop().windows) {
-      if (window.layer == 0 && window.on_screen) return window.number;
-    }
-    return 0;
-  }
   // Keeps Notes' window in front whatever is raised.
   static void pin_notes_in_front() {
-    standin::set_action_hook([](const standin::ElementPtr&, const std::string&) {
-      auto& windows = standin::desktop().windows;
-      auto notes = std::find_if(windows.begin(), windows.end(),
-                                [](const standin::Window& w) { return w.number == 41; });
-      std::rotate(windows.begin() + 1, notes, notes + 1);
-    });
+    standin::set_action_hook([](const standin::ElementPtr&, const std::string&) { put_in_front(41); });
   }
   void take_tree() { ASSERT_EQ(request(R"({"op":"a11y_snapshot","id":2})")["ok"], true); }
 };

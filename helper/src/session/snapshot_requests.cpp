@@ -66,7 +66,10 @@ Outcome handle_a11y_snapshot(Session& session, const A11ySnapshot& request) {
   Result<TreeSnapshot> snapshot = take_snapshot(host, target, limits);
   QF_TRY(snapshot.status());
   nlohmann::json tree = tree_json(*snapshot);
-  if (tree.dump().size() > kMaxTreeBytes) return ErrorCode::frame_too_large;
+  // Measured exactly as the response writer will write it.
+  const std::size_t tree_bytes =
+      tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
+  if (tree_bytes > kMaxTreeBytes) return ErrorCode::frame_too_large;
 
   const Result<DesktopState> after = foreground_snapshot();
   QF_TRY(after);

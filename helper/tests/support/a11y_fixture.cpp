@@ -1,5 +1,7 @@
 #include "support/a11y_fixture.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "protocol/request_decoder.h"
 #include "session/dispatch.h"
@@ -64,6 +66,25 @@ nlohmann::json server_window(uint32_t number, int32_t pid, std::array<double, 4>
   extra["width"] = bounds[2];
   extra["height"] = bounds[3];
   return extra;
+}
+
+uint32_t front_window() {
+  for (const standin::Window& window : standin::desktop().windows) {
+    if (window.layer == 0 && window.on_screen) return window.number;
+  }
+  return 0;
+}
+
+void put_in_front(uint32_t number) {
+  auto& windows = standin::desktop().windows;
+  auto it = std::find_if(windows.begin(), windows.end(),
+                         [&](const standin::Window& w) { return w.number == number; });
+  if (it == windows.end()) return;
+  const standin::Window moved = *it;
+  windows.erase(it);
+  auto place = std::find_if(windows.begin(), windows.end(),
+                            [&](const standin::Window& w) { return w.layer <= moved.layer; });
+  windows.insert(place, moved);
 }
 
 nlohmann::json element(std::string_view role, nlohmann::json extra) {

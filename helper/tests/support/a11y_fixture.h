@@ -49,6 +49,11 @@ class A11yFixture : public ::testing::Test {
 nlohmann::json server_window(uint32_t number, int32_t pid,
                              std::array<double, 4> bounds = {100, 80, 800, 600},
                              nlohmann::json extra = nlohmann::json::object());
+// The number of the front-most on-screen window of layer 0 (0 when there is none).
+uint32_t front_window();
+// Moves the window in front of every window of its layer, as the window server would.
+void put_in_front(uint32_t number);
+
 // An element description: {"role": role} plus `extra` members.
 nlohmann::json element(std::string_view role, nlohmann::json extra = nlohmann::json::object());
 
