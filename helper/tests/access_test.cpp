@@ -234,12 +234,12 @@ TEST_F(AccessTest, OpenTargetWindowRefusesTheHostAndUnreachableApplications) {
         {"apps", {{{"pid", 600}, {"windows", {{{"number", 41}, {"element", element("AXWindow")}}}}},
                   {{"pid", 501}, {"windows", {{{"number", 61}, {"element", element("AXWindow")}}}}},
                   {{"pid", 700}, {"unreachable", true}}}}});
-  const HostIdentity host{kHostPid, kHostStartUs};
+  const HostIdentity host = kHost;
   EXPECT_TRUE(open_target_window(host, WindowKey{600, 41}).ok());
   EXPECT_EQ(open_target_window(host, WindowKey{std::nullopt, 41}).error(),
             ErrorCode::target_not_foreground);
   EXPECT_EQ(open_target_window(host, WindowKey{501, 61}).error(), ErrorCode::host_denied);
-  EXPECT_EQ(open_target_window(host, WindowKey{kHostPid, 61}).error(), ErrorCode::host_denied);
+  EXPECT_EQ(open_target_window(host, WindowKey{kHost.pid, 61}).error(), ErrorCode::host_denied);
   EXPECT_EQ(open_target_window(host, WindowKey{700, 71}).error(), ErrorCode::a11y_action_failed);
   EXPECT_EQ(open_target_window(host, WindowKey{600, 42}).error(),
             ErrorCode::target_not_foreground);

@@ -10,8 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-const HostIdentity kHost{kHostPid, kHostStartUs};
-
 json window_element(const std::string& title, json extra = json::object()) {
   extra["title"] = title;
   extra["actions"] = {"AXRaise"};
@@ -25,7 +23,7 @@ json desktop_description() {
       {"windows",
        {server_window(90, 800, {0, 0, 300, 300}, {{"layer", 3}}),
         server_window(41, 600, {100, 80, 800, 600}), server_window(51, 700, {420, 200, 900, 620}),
-        server_window(42, 600, {10.7, -20.2, -5, 300.9}), server_window(40, kHostPid),
+        server_window(42, 600, {10.7, -20.2, -5, 300.9}), server_window(40, kHost.pid),
         server_window(52, 700, {200, 150, 700, 500}, {{"on_screen", false}}),
         server_window(53, 700, {0, 0, 500, 500}, {{"on_screen", false}})}},
       {"processes",
@@ -45,7 +43,7 @@ json desktop_description() {
            {{"number", 52}, {"element", window_element("Drafts", {{"minimized", true}})}},
            {{"number", 53}, {"element", window_element("Elsewhere")}}}}},
         {{"pid", 800}, {"title", "Panel"}, {"windows", {{{"number", 90}, {"element", window_element("Panel")}}}}},
-        {{"pid", kHostPid},
+        {{"pid", kHost.pid},
          {"title", "Host"},
          {"windows", {{{"number", 40}, {"element", window_element("Host window")}}}}}}}};
 }

@@ -10,8 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-const HostIdentity kHost{kHostPid, kHostStartUs};
-
 json button(const std::string& title) {
   return element("AXButton", {{"title", title}, {"actions", {"AXPress"}}});
 }

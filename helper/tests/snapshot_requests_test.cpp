@@ -122,7 +122,7 @@ TEST_F(SnapshotRequestsTest, RefusalsLeaveNoTree) {
   };
   for (const Case& c : cases) {
     load_demo();
-    session().open = OpenState{{}, HostIdentity{kHostPid, kHostStartUs}};
+    session().open = OpenState{{}, kHost};
     ASSERT_EQ(snapshot()["ok"], true);
     c.change();
     EXPECT_EQ(snapshot()["error"]["code"], c.code) << c.name;
@@ -153,7 +153,7 @@ TEST_F(SnapshotRequestsTest, ExpectedWindowMustBeTheListedForegroundWindow) {
   session().open.reset();
   EXPECT_EQ(snapshot(R"(,"expect_window_id":"window_0000000000000000")")["error"]["code"],
             "window_stale");
-  session().open = OpenState{{}, HostIdentity{kHostPid, kHostStartUs}};
+  session().open = OpenState{{}, kHost};
 
   // Notes restarted: same pid and window number, but not the window that was listed.
   for (standin::Process& process : standin::desktop().processes) {

@@ -11,8 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-const HostIdentity kHost{kHostPid, kHostStartUs};
-
 json static_text(const char* text) { return element("AXStaticText", {{"value", text}}); }
 json button(const char* title, json extra = json::object()) {
   extra["title"] = title;
@@ -295,7 +293,7 @@ TEST_F(SnapshotTest, UnreadableChildrenAndEmptyLayoutLeaveNothingBehind) {
 
 TEST_F(SnapshotTest, RefusesHostWindowsAndWhatItCannotReach) {
   load_window({button("Go")});
-  EXPECT_EQ(take_snapshot(kHost, WindowKey{kHostPid, 41}, {}).error(), ErrorCode::host_denied);
+  EXPECT_EQ(take_snapshot(kHost, WindowKey{kHost.pid, 41}, {}).error(), ErrorCode::host_denied);
   EXPECT_EQ(take_snapshot(kHost, WindowKey{std::nullopt, 41}, {}).error(),
             ErrorCode::target_not_foreground);
   EXPECT_EQ(take_snapshot(kHost, WindowKey{600, 42}, {}).error(),

@@ -65,7 +65,7 @@ TEST_F(WindowRequestsTest, ListingChecksItsArgumentsFirstAndKeepsTheTree) {
   EXPECT_EQ(error_of(R"({"op":"a11y_list_windows","id":3,"pid":0})"), "invalid_request");
   EXPECT_EQ(error_of(R"({"op":"a11y_list_windows","id":3,"title":" x "})"), "invalid_request");
   EXPECT_EQ(error_of(R"({"op":"a11y_list_windows","id":3})"), "invalid_state");
-  session().open = OpenState{{}, HostIdentity{kHostPid, kHostStartUs}};
+  session().open = OpenState{{}, kHost};
 
   take_tree();
   ASSERT_EQ(list()["ok"], true);

@@ -2,24 +2,14 @@
 
 #include <algorithm>
 
-#include "platform/clock.h"
-#include "protocol/request_decoder.h"
-#include "session/dispatch.h"
 #include "standin/desktop.h"
 
 namespace qf::test {
 
 void A11yFixture::SetUp() {
-  standin::reset_desktop();
-  session_.start_instant = uptime_now();
-  session_.hello_done = true;
-  session_.open = OpenState{{}, HostIdentity{kHostPid, kHostStartUs}};
-  baseline_objects = standin::live_objects();
-}
-
-void A11yFixture::TearDown() {
-  session_.tree.reset();
-  EXPECT_EQ(standin::live_objects(), baseline_objects) << "a CF object was leaked";
+  DesktopFixture::SetUp();
+  load(nlohmann::json::object());
+  open_session();
 }
 
 void A11yFixture::load(nlohmann::json description) {
@@ -33,29 +23,10 @@ void A11yFixture::load(nlohmann::json description) {
   if (!has_host) {
     processes.push_back({{"pid", kHostPid}, {"ppid", 1}, {"start_us", kHostStartUs}});
   }
-  standin::load_desktop_json(description);
-  baseline_objects = standin::live_objects();
+  load_desktop(description);
 }
 
-void A11yFixture::load_demo() {
-  standin::load_desktop_json(standin::demo_desktop_json());
-  baseline_objects = standin::live_objects();
-}
-
-nlohmann::json A11yFixture::request(std::string_view line) {
-  const std::optional<Request> decoded = decode_request(line);
-  if (!decoded) {
-    ADD_FAILURE() << "undecodable request line: " << line;
-    return nullptr;
-  }
-  return dispatch(session_, *decoded).value;
-}
-
-std::string A11yFixture::error_of(std::string_view line) {
-  const nlohmann::json response = request(line);
-  if (response.is_null() || response.at("ok") == true) return "";
-  return response.at("error").at("code").get<std::string>();
-}
+void A11yFixture::load_demo() { load_desktop(standin::demo_desktop_json()); }
 
 nlohmann::json server_window(uint32_t number, int32_t pid, std::array<double, 4> bounds,
                              nlohmann::json extra) {

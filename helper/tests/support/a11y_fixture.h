@@ -1,48 +1,39 @@
-// A11yFixture: in-process tests of the accessibility engine and its requests against the
-// stand-in desktop. Each test starts from an empty desktop on the virtual clock, may load a
-// desktop description, talks to an open Session through request lines, and ends by checking
-// that every CF object obtained during the test was released.
+// A11yFixture: the desktop fixture for tests of the accessibility engine and its requests.
+// Each test starts with an open session of the host (pid 500) on an otherwise empty desktop,
+// may load a desktop description or the demo desktop, and ends, as every desktop test does,
+// with no CF object left alive.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "session/session.h"
+#include "protocol/host_identity.h"
+#include "support/desktop_fixture.h"
 
 namespace qf::test {
 
-// The host of every fixture desktop: pid 500 with this start time.
-inline constexpr int32_t kHostPid = 500;
+// The host process on every fixture desktop: pid 500 with this start time.
 inline constexpr uint64_t kHostStartUs = 1700000000000000;
+inline constexpr HostIdentity kHost{500, kHostStartUs};
 
-class A11yFixture : public ::testing::Test {
+class A11yFixture : public DesktopFixture {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
-  // A desktop file description; members left out take the stand-in's defaults. The host
-  // process (pid 500) is added to the process table unless the description lists it.
+  // A desktop file description; members left out take the stand-in's defaults, displays
+  // default to one 1440 x 900 display, and the host process is added unless listed.
   void load(nlohmann::json description);
   // The embedded demo desktop.
   void load_demo();
 
-  // An open session of the host.
-  Session& session() { return session_; }
-  // Decodes the line, dispatches it, and returns the whole response envelope.
-  nlohmann::json request(std::string_view line);
-  // The response's error code, or "" for a success.
-  std::string error_of(std::string_view line);
-
-  // Live CF objects when the test began; TearDown expects the same number at the end.
-  long baseline_objects = 0;
-
- private:
-  Session session_{static_cast<uint32_t>(kHostPid), timespec{}, {1, 2}};
+  // The response envelope of one request line.
+  nlohmann::json request(std::string_view line) { return send(line); }
+  // The response's error code, or "ok".
+  std::string error_of(std::string_view line) { return code_of(send(line)); }
 };
 
 // A window-server entry of the desktop file (layer 0 and on screen unless `extra` says not).
