@@ -71,6 +71,25 @@ void BM_SnapshotOf4000Nodes(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotOf4000Nodes)->Unit(benchmark::kMillisecond);
 
+// The serialization alone, to tell the walk's share from the tree text's.
+void BM_TreeTextOf4000Nodes(benchmark::State& state) {
+  standin::reset_desktop();
+  standin::load_desktop_json(big_window_desktop());
+  qf::Result<qf::TreeSnapshot> snapshot =
+      qf::take_snapshot(qf::HostIdentity{500, 1}, qf::WindowKey{600, 41}, {4000, 48, true});
+  if (!snapshot.ok()) {
+    state.SkipWithError("no snapshot");
+    return;
+  }
+  for (auto _ : state) {
+    const std::string text = qf::tree_json(*snapshot).dump();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["time_per_node"] = benchmark::Counter(
+      kNodes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TreeTextOf4000Nodes)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
