@@ -3,9 +3,10 @@
 // AXUIElementSetMessagingTimeout, AXUIElementGetTypeID.
 //
 // Choices that follow macOS where the simulation has to pick:
-// - AXUIElementCreateApplication does not check the pid: any pid that is not negative gets an
-//   application handle (calls on it fail later when nobody answers for that pid), except an
-//   application the desktop marks unreachable, which gets NULL.
+// - AXUIElementCreateSystemWide and AXUIElementCreateApplication never give NULL (the SDK
+//   declares both non-null). The latter does not check the pid: every pid gets an application
+//   handle, and calls on it fail later when nobody answers for that pid (kAXErrorCannotComplete,
+//   as for an application the desktop marks unreachable).
 // - The messaging timeout is local to the handle and is not sent anywhere, so setting it
 //   succeeds even for a timing-out application; handles read through it inherit it. On the
 //   system-wide element it sets the timeout of every handle that has none (0: the default).
@@ -26,7 +27,6 @@ CFTypeID AXUIElementGetTypeID(void) { return standin::type_id_of(standin::CFKind
 AXUIElementRef AXUIElementCreateSystemWide(void) {
   using namespace standin;
   ax::enter_call();
-  if (desktop().faults.system_wide) return nullptr;
   auto* handle = new AXElementObject(AXElementObject::Target::system_wide, 0, {});
   return static_cast<AXUIElementRef>(ref_of(handle));
 }
@@ -34,9 +34,7 @@ AXUIElementRef AXUIElementCreateSystemWide(void) {
 AXUIElementRef AXUIElementCreateApplication(pid_t pid) {
   using namespace standin;
   ax::enter_call();
-  if (pid < 0) return nullptr;
   const App* app = ax::find_app(pid);
-  if (app != nullptr && app->unreachable) return nullptr;
   std::weak_ptr<Element> element;
   if (app != nullptr) element = app->element;
   auto* handle = new AXElementObject(AXElementObject::Target::application, pid, element);
@@ -51,6 +49,7 @@ AXError AXUIElementSetMessagingTimeout(AXUIElementRef element, float timeoutInSe
   if (std::isnan(timeoutInSeconds) || timeoutInSeconds < 0) return kAXErrorIllegalArgument;
   auto* handle = object_as<AXElementObject>(element);
   if (handle->target == AXElementObject::Target::system_wide) {
+    if (desktop().faults.system_wide) return kAXErrorFailure;
     ax::global_messaging_timeout() = timeoutInSeconds;
   } else {
     handle->messaging_timeout = timeoutInSeconds;

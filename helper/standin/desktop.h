@@ -106,7 +106,7 @@ struct App {
   std::vector<AppWindow> windows;  // AXWindows order
   std::optional<uint32_t> focused_window;
   bool timeout = false;      // every call on the app and its elements times out
-  bool unreachable = false;  // AXUIElementCreateApplication gives NULL
+  bool unreachable = false;  // nobody answers: every call on its elements fails
 };
 
 struct Faults {
@@ -115,7 +115,7 @@ struct Faults {
   bool window_list = false;         // CGWindowListCopyWindowInfo gives NULL
   bool display_list = false;        // CGGetActiveDisplayList returns an error
   bool display_count_zero = false;  // CGGetActiveDisplayList reports 0 displays
-  bool system_wide = false;         // AXUIElementCreateSystemWide gives NULL
+  bool system_wide = false;         // the system-wide element refuses its messaging timeout
   bool session_copy = false;        // CGSessionCopyCurrentDictionary gives NULL
   bool random_bytes = false;        // CCRandomGenerateBytes fails (C++ only, not in the file)
 };
@@ -153,7 +153,7 @@ ElementPtr find_element_titled(const std::string& title);
 // ---------------------------------------------------------------- event log
 struct PostedEvent {
   uint64_t seq = 0;
-  CGEventType type = 0;
+  CGEventType type = kCGEventNull;
   std::optional<pid_t> to_pid;  // absent: the HID event tap
   double x = 0, y = 0;
   std::optional<int64_t> button;   // mouse events

@@ -125,7 +125,7 @@ ElementPtr load(const nlohmann::json& description, const std::string& path, int3
       codes.take(name.c_str());
       const int32_t code = read_int32(value, codes.path_of(name));
       if (code == kAXErrorSuccess) refuse(codes.path_of(name), "expected a non-zero AX error code");
-      element->errors[name] = code;
+      element->errors[name] = static_cast<AXError>(code);
     }
   }
   if (auto* v = members.take("on_press")) element->on_press = read_on_press(*v, members.path_of("on_press"));

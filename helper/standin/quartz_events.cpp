@@ -1,6 +1,8 @@
 // Quartz Event Services: event sources and the events quillfern builds. An event records
 // what the event log reports once it is posted (event_posting.cpp). As on a Mac, new events
 // sit at the current pointer location unless they are made at a point.
+#include <cstdarg>
+
 #include "standin/cf_checked.h"
 #include "standin/cf_object.h"
 #include "standin/desktop.h"
@@ -80,11 +82,18 @@ CGEventRef CGEventCreateMouseEvent(CGEventSourceRef source, CGEventType mouseTyp
   return ref_to(event);
 }
 
-CGEventRef CGEventCreateScrollWheelEvent2(CGEventSourceRef source, CGScrollEventUnit,
-                                          uint32_t wheelCount, int32_t wheel1, int32_t wheel2,
-                                          int32_t) {
-  check_source(source, "CGEventCreateScrollWheelEvent2");
+CGEventRef CGEventCreateScrollWheelEvent(CGEventSourceRef source, CGScrollEventUnit,
+                                         uint32_t wheelCount, int32_t wheel1, ...) {
+  check_source(source, "CGEventCreateScrollWheelEvent");
   if (wheelCount < 1 || wheelCount > 3) return nullptr;  // a Mac refuses other counts too
+  // The further wheels follow as int32_t arguments, as many as wheelCount says.
+  int32_t wheel2 = 0;
+  if (wheelCount >= 2) {
+    va_list wheels;
+    va_start(wheels, wheel1);
+    wheel2 = va_arg(wheels, int32_t);
+    va_end(wheels);
+  }
   CGEventObject* event = new_event(kCGEventScrollWheel);
   if (event != nullptr) event->event.wheel = std::array<int32_t, 2>{wheel1, wheelCount >= 2 ? wheel2 : 0};
   return ref_to(event);

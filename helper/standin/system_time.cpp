@@ -3,9 +3,9 @@
 
 namespace standin {
 
-int system_clock_gettime(clockid_t clock_id, struct timespec* tp) noexcept {
-  return ::clock_gettime(clock_id, tp);
-}
+int system_monotonic_time(struct timespec* tp) noexcept { return ::clock_gettime(CLOCK_MONOTONIC, tp); }
+
+int system_wall_time(struct timespec* tp) noexcept { return ::clock_gettime(CLOCK_REALTIME, tp); }
 
 int system_nanosleep(const struct timespec* requested, struct timespec* remaining) noexcept {
   return ::nanosleep(requested, remaining);

@@ -6,7 +6,9 @@
 
 namespace standin {
 
-int system_clock_gettime(clockid_t clock_id, struct timespec* tp) noexcept;
+// The system's CLOCK_MONOTONIC and CLOCK_REALTIME (the stand-in's names carry the Mac's values).
+int system_monotonic_time(struct timespec* tp) noexcept;
+int system_wall_time(struct timespec* tp) noexcept;
 int system_nanosleep(const struct timespec* requested, struct timespec* remaining) noexcept;
 
 }  // namespace standin

@@ -1,7 +1,8 @@
 // CLOCK_UPTIME_RAW of the stand-in: the system's monotonic clock plus an offset that only
 // grows. The offset gains every rise of the desktop's clock_advance_ms and every virtual
 // pause: with the virtual clock on (tests), nanosleep moves the offset instead of sleeping;
-// off (the quillfern binary), it sleeps for real. Other clocks are the system's.
+// off (the quillfern binary), it sleeps for real. The wall and monotonic clocks are the
+// system's.
 #include <cerrno>
 #include <cstdint>
 
@@ -53,8 +54,18 @@ uint64_t clock_offset_ns() {
 
 using namespace standin;
 
-extern "C" int standin_clock_gettime(clockid_t clock_id, struct timespec* tp) noexcept {
-  if (clock_id != CLOCK_UPTIME_RAW) return system_clock_gettime(clock_id, tp);
+extern "C" int standin_clock_gettime(standin_clockid_t clock_id, struct timespec* tp) noexcept {
+  switch (clock_id) {
+    case standin_clock_realtime:
+      return system_wall_time(tp);
+    case standin_clock_monotonic:
+      return system_monotonic_time(tp);
+    case standin_clock_uptime_raw:
+      break;
+    default:
+      errno = EINVAL;
+      return -1;
+  }
   if (tp == nullptr) {
     errno = EFAULT;
     return -1;
@@ -65,7 +76,7 @@ extern "C" int standin_clock_gettime(clockid_t clock_id, struct timespec* tp) no
     // A desktop that cannot be re-read keeps the previous one; the clock still answers.
   }
   timespec now{};
-  if (system_clock_gettime(CLOCK_MONOTONIC, &now) != 0) return -1;
+  if (system_monotonic_time(&now) != 0) return -1;
   const uint64_t offset = clock_offset_ns();
   const uint64_t total = static_cast<uint64_t>(now.tv_nsec) + offset % kNanosPerSecond;
   tp->tv_sec = now.tv_sec + static_cast<time_t>(offset / kNanosPerSecond + total / kNanosPerSecond);

@@ -51,7 +51,7 @@ CFRef<CFNumberRef> integer(int64_t value) {
 TEST_F(AccessTest, ConvertsEachValueTypeToText) {
   struct Case {
     CFRef<CFNumberRef> value;
-    const char* text;
+    std::string text;
   };
   Case numbers[] = {
       {integer(3), "3"},
@@ -62,6 +62,11 @@ TEST_F(AccessTest, ConvertsEachValueTypeToText) {
       {number(0.1), "0.1"},
       {number(-1e-7), "-0.0000001"},
       {number(1e20), "100000000000000000000"},
+      {number(1e23), "100000000000000000000000"},  // shortest digits, not the exact value
+      {number(123.456), "123.456"},
+      {number(0.30000000000000004), "0.30000000000000004"},
+      {number(5e-324), "0." + std::string(323, '0') + "5"},
+      {number(1.7976931348623157e308), "17976931348623157" + std::string(292, '0')},
       {number(std::nan("")), "NaN"},
       {number(INFINITY), "inf"},
       {number(-INFINITY), "-inf"},
@@ -240,7 +245,8 @@ TEST_F(AccessTest, OpenTargetWindowRefusesTheHostAndUnreachableApplications) {
             ErrorCode::target_not_foreground);
   EXPECT_EQ(open_target_window(host, WindowKey{501, 61}).error(), ErrorCode::host_denied);
   EXPECT_EQ(open_target_window(host, WindowKey{kHost.pid, 61}).error(), ErrorCode::host_denied);
-  EXPECT_EQ(open_target_window(host, WindowKey{700, 71}).error(), ErrorCode::a11y_action_failed);
+  // Nobody answers for 700: its windows cannot be read, so the window is not found.
+  EXPECT_EQ(open_target_window(host, WindowKey{700, 71}).error(), ErrorCode::target_not_foreground);
   EXPECT_EQ(open_target_window(host, WindowKey{600, 42}).error(),
             ErrorCode::target_not_foreground);
   EXPECT_EQ(open_application(-1).error(), ErrorCode::a11y_action_failed);

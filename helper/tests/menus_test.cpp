@@ -173,7 +173,8 @@ TEST_F(Menus, AnUnreachableApplicationFails) {
   json desktop = test::element_desktop(json::array(), menu_bar());
   desktop["apps"][0]["unreachable"] = true;
   load_desktop(desktop);
-  EXPECT_EQ(choose({"File", "Save"}).status.error(), ErrorCode::a11y_action_failed);
+  // Its application element exists (never NULL) but its menu bar cannot be read.
+  EXPECT_EQ(choose({"File", "Save"}).status.error(), ErrorCode::a11y_menu_item_missing);
   EXPECT_TRUE(pressed_.empty());
 }
 

@@ -165,7 +165,7 @@ TEST_F(PointerRequestsTest, ReleaseThatCannotBeMadeStaysHeldUntilClose) {
   });
   EXPECT_EQ(code_of(click(0.5, 0.5)), "macos_action_failed");
   EXPECT_EQ(events(), json::array({mouse_event(1, 5, 720, 450, 0), mouse_event(2, 1, 720, 450, 0)}));
-  EXPECT_EQ(held(), (HeldButtons{{2, 0}}));
+  EXPECT_EQ(held(), (HeldButtons{{kCGEventLeftMouseUp, kCGMouseButtonLeft}}));
 
   standin::desktop().faults.event = false;
   EXPECT_EQ(code_of(call("close")), "ok");

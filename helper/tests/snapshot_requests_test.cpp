@@ -117,7 +117,7 @@ TEST_F(SnapshotRequestsTest, RefusalsLeaveNoTree) {
       {"no foreground", [] { standin::desktop().windows.resize(1); }, "target_not_foreground"},
       {"host in front", [] { put_in_front(40); }, "host_denied"},
       {"application gone", [] { standin::desktop().apps.front().unreachable = true; },
-       "a11y_action_failed"},
+       "target_not_foreground"},  // its windows cannot be read
       {"not open", [this] { session().open.reset(); }, "invalid_state"},
   };
   for (const Case& c : cases) {

@@ -298,8 +298,8 @@ TEST_F(SnapshotTest, RefusesHostWindowsAndWhatItCannotReach) {
             ErrorCode::target_not_foreground);
   EXPECT_EQ(take_snapshot(kHost, WindowKey{600, 42}, {}).error(),
             ErrorCode::target_not_foreground);
-  standin::desktop().apps.front().unreachable = true;
-  EXPECT_EQ(take_snapshot(kHost, WindowKey{600, 41}, {}).error(), ErrorCode::a11y_action_failed);
+  standin::desktop().apps.front().unreachable = true;  // its windows cannot be read
+  EXPECT_EQ(take_snapshot(kHost, WindowKey{600, 41}, {}).error(), ErrorCode::target_not_foreground);
 
   load_window({button("Go")}, {{"frame_as", "none"}});
   EXPECT_EQ(take_snapshot(kHost, WindowKey{600, 41}, {}).error(), ErrorCode::a11y_action_failed);

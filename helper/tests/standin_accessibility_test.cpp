@@ -45,7 +45,7 @@ struct Read {
 };
 
 Read read(AXUIElementRef element, const std::string& attribute) {
-  Read result{0, {}};
+  Read result{kAXErrorSuccess, {}};
   result.error =
       AXUIElementCopyAttributeValue(element, cf_string(attribute).get(), result.value.out());
   return result;
@@ -359,13 +359,14 @@ TEST_F(StandinAccessibility, WindowNumberOnlyForWindowElements) {
 }
 
 TEST_F(StandinAccessibility, UnreachableUnknownAndSystemWide) {
-  EXPECT_EQ(AXUIElementCreateApplication(-1), nullptr);
-  EXPECT_EQ(AXUIElementCreateApplication(800), nullptr);  // marked unreachable
-
-  // A pid nobody answers for still gets an element; every call on it fails.
+  // Every pid gets an element, never NULL: a negative one, one marked unreachable, one nobody
+  // answers for. Every call on them fails.
+  for (pid_t pid : {-1, 800, 4242}) {
+    AXRef element = AXRef::adopt(AXUIElementCreateApplication(pid));
+    ASSERT_TRUE(element) << pid;
+    EXPECT_EQ(every_call_on(element.get()), std::vector<AXError>(6, kAXErrorCannotComplete)) << pid;
+  }
   AXRef nobody = AXRef::adopt(AXUIElementCreateApplication(4242));
-  ASSERT_TRUE(nobody);
-  EXPECT_EQ(every_call_on(nobody.get()), std::vector<AXError>(6, kAXErrorCannotComplete));
   CFRef<CFArrayRef> names;
   EXPECT_EQ(AXUIElementCopyAttributeNames(nobody.get(), names.out()), kAXErrorCannotComplete);
   EXPECT_EQ(names.get(), nullptr);
@@ -378,7 +379,7 @@ TEST_F(StandinAccessibility, UnreachableUnknownAndSystemWide) {
   EXPECT_EQ(text_of(read(static_cast<AXUIElementRef>(focused.value.get()), "AXTitle").value.get()),
             "Notes");
   desktop().faults.system_wide = true;
-  EXPECT_EQ(AXUIElementCreateSystemWide(), nullptr);
+  EXPECT_EQ(AXUIElementSetMessagingTimeout(system.get(), 0.25f), kAXErrorFailure);
 
   // Without trust, elements can still be made but every call on them is refused.
   AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));

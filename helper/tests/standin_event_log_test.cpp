@@ -45,8 +45,8 @@ class StandinEventLog : public ::testing::Test {
   }
   static EventRef scroll(int32_t first, int32_t second) {
     auto source = CFRef<CGEventSourceRef>::adopt(CGEventSourceCreate(kCGEventSourceStateHIDSystemState));
-    return EventRef::adopt(CGEventCreateScrollWheelEvent2(source.get(), kCGScrollEventUnitLine, 2,
-                                                          first, second, 0));
+    return EventRef::adopt(CGEventCreateScrollWheelEvent(source.get(), kCGScrollEventUnitLine, 2,
+                                                          first, second));
   }
 
   void log_to_file() {

@@ -19,7 +19,6 @@ std::string_view reason_text(QueryFailure failure) {
     case QueryFailure::none: return "";
     case QueryFailure::no_bundle: return "no-bundle";
     case QueryFailure::no_bundle_proxy: return "no-bundle-proxy";
-    case QueryFailure::no_center: return "no-center";
     case QueryFailure::timeout: return "timeout";
   }
   return "";

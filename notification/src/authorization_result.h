@@ -20,7 +20,7 @@ struct NotificationSettings {
 };
 
 // Why a query ended without the system's answer. None means the answer arrived.
-enum class QueryFailure { none, no_bundle, no_bundle_proxy, no_center, timeout };
+enum class QueryFailure { none, no_bundle, no_bundle_proxy, timeout };
 
 struct AuthorizationResult {
   std::string status = "unknown";

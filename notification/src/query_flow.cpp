@@ -15,7 +15,6 @@ AuthorizationResult run_query(QuerySystem& system, std::chrono::nanoseconds time
   switch (system.acquire_center()) {
     case CenterLookup::found: break;
     case CenterLookup::raised: result.failure = QueryFailure::no_bundle_proxy; return result;
-    case CenterLookup::missing: result.failure = QueryFailure::no_center; return result;
   }
 
   auto handoff = std::make_shared<SettingsHandoff>();

@@ -16,7 +16,8 @@
 
 namespace tollbeck {
 
-enum class CenterLookup { found, missing, raised };
+// The system declares the current centre non-null: it is there, or obtaining it raised.
+enum class CenterLookup { found, raised };
 
 class QuerySystem {
  public:

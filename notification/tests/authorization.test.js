@@ -22,7 +22,6 @@ test('every failure is a reason, with status unknown and settings 0', async (t) 
     ['no bundle identifier', { center: 'throws' }, null, 'no-bundle'],
     ['an empty bundle identifier', { bundleId: '' }, null, 'no-bundle'],
     ['the centre raises', { bundleId: 'com.example.host', center: 'throws' }, 'com.example.host', 'no-bundle-proxy'],
-    ['no centre', { bundleId: 'com.example.host', center: 'missing' }, 'com.example.host', 'no-center'],
     ['no answer in time', { bundleId: 'com.example.host', delayMs: 20000 }, 'com.example.host', 'timeout'],
   ];
   for (const [name, answers, bundleId, reason] of cases) {

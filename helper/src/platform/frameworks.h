@@ -2,10 +2,10 @@
 // APIs exactly as on a Mac (CoreFoundation, Quartz Event, Window and Display Services, the
 // session dictionary, the AXUIElement API, proc_pidinfo, CCRandomGenerateBytes, the uptime
 // clock) and includes them only through this header. Elsewhere the stand-in desktop provides
-// the same names, types and signatures.
+// the same names, types and signatures. The build picks one (QF_PLATFORM).
 #pragma once
 
-#if defined(__APPLE__)
+#if defined(QF_PLATFORM_MACOS)
 #include <ApplicationServices/ApplicationServices.h>
 #include <CommonCrypto/CommonRandom.h>
 #include <CoreFoundation/CoreFoundation.h>
@@ -15,6 +15,8 @@
 
 // Private but long-standing: the window server's number of an accessibility window element.
 extern "C" AXError _AXUIElementGetWindow(AXUIElementRef element, CGWindowID* window);
-#else
+#elif defined(QF_PLATFORM_STANDIN)
 #include "standin/frameworks.h"
+#else
+#error "build with QF_PLATFORM_MACOS or QF_PLATFORM_STANDIN defined"
 #endif

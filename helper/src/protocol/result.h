@@ -29,13 +29,15 @@ class [[nodiscard]] Result {
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
   Result(ErrorCode code) : state_(std::in_place_index<1>, code) {}       // NOLINT
 
+  // The accessors go through get_if: the throwing std::get is unavailable before macOS
+  // 10.13, and asking a failure for its value (or a value for its error) is a bug anyway.
   bool ok() const { return state_.index() == 0; }
-  ErrorCode error() const { return std::get<1>(state_); }
+  ErrorCode error() const { return *std::get_if<1>(&state_); }
   Status status() const { return ok() ? Status() : Status(error()); }
 
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
+  T& value() & { return *std::get_if<0>(&state_); }
+  const T& value() const& { return *std::get_if<0>(&state_); }
+  T&& value() && { return std::move(*std::get_if<0>(&state_)); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T* operator->() { return &value(); }

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "protocol/variant_visit.h"
 #include "session/element_requests.h"
 #include "session/open_requests.h"
 #include "session/pointer_requests.h"
@@ -13,7 +14,7 @@ namespace qf {
 namespace {
 
 Outcome run_handler(Session& session, const Request& request) {
-  return std::visit(
+  return visit_variant(
       [&session](const auto& op) -> Outcome {
         using Op = std::decay_t<decltype(op)>;
         if constexpr (std::is_same_v<Op, Hello>) return handle_hello(session, op);

@@ -22,14 +22,15 @@ class MacQuerySystem final : public QuerySystem {
 
   CenterLookup acquire_center() override {
     // A process without a bundle proxy (a command-line host, for one) makes the centre
-    // raise instead of returning; nothing of that exception may reach JavaScript.
+    // raise instead of returning; nothing of that exception may reach JavaScript. Otherwise
+    // the centre is always there (the class declares it non-null).
     @try {
       center_ = [UNUserNotificationCenter currentNotificationCenter];
     } @catch (...) {
       center_ = nil;
       return CenterLookup::raised;
     }
-    return center_ == nil ? CenterLookup::missing : CenterLookup::found;
+    return CenterLookup::found;  // declared non-null: a centre, unless it raised
   }
 
   void request_settings(std::shared_ptr<SettingsHandoff> handoff) override {

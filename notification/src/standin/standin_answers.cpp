@@ -27,7 +27,6 @@ std::int64_t read_integer(const char* name, std::int64_t fallback) {
 
 CenterLookup read_center(const char* name) {
   const std::optional<std::string> value = read_text(name);
-  if (value == "missing") return CenterLookup::missing;
   if (value == "throws") return CenterLookup::raised;
   return CenterLookup::found;
 }

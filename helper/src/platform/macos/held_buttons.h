@@ -4,14 +4,15 @@
 // state can release anything a click left behind.
 #pragma once
 
-#include <cstdint>
 #include <vector>
+
+#include "platform/frameworks.h"
 
 namespace qf {
 
 struct HeldButton {
-  uint32_t release_type = 0;  // CGEventType of the release
-  uint32_t button = 0;        // CGMouseButton
+  CGEventType release_type = kCGEventNull;
+  CGMouseButton button = kCGMouseButtonLeft;
   bool operator==(const HeldButton&) const = default;
 };
 using HeldButtons = std::vector<HeldButton>;

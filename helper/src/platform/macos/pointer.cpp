@@ -109,7 +109,7 @@ Status perform_pointer_action(HeldButtons& held, const HostIdentity& host, const
   if (const auto* press = std::get_if<Click>(&action)) {
     return click(held, host, *press, recorded, expected_window);
   }
-  const auto& scroll = std::get<Scroll>(action);
+  const auto& scroll = *std::get_if<Scroll>(&action);
   QF_TRY(scroll_wheel(scroll.delta_y, true, host, recorded, expected_window));
   return scroll_wheel(scroll.delta_x, false, host, recorded, expected_window);
 }

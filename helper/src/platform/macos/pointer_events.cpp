@@ -33,14 +33,29 @@ Status post_mouse_event(CGEventType type, CGPoint location, CGMouseButton button
   return {};
 }
 
-Status post_scroll_step(int32_t vertical, int32_t horizontal) {
+namespace {
+
+// The variadic creator has been there since macOS 10.5; its fixed-arity twin only since 10.13.
+// Both make the same event: line units, two wheels, vertical first.
+Status post_scroll(int32_t vertical, int32_t horizontal, const CGPoint* location) {
   const CFRef<CGEventRef> event = new_event([&](CGEventSourceRef source) {
-    return CGEventCreateScrollWheelEvent2(source, kCGScrollEventUnitLine, 2, vertical,
-                                          horizontal, 0);
+    return CGEventCreateScrollWheelEvent(source, kCGScrollEventUnitLine, 2, vertical,
+                                         horizontal);
   });
   if (!event) return ErrorCode::macos_action_failed;
+  if (location != nullptr) CGEventSetLocation(event.get(), *location);
   CGEventPost(kCGHIDEventTap, event.get());
   return {};
+}
+
+}  // namespace
+
+Status post_scroll_step(int32_t vertical, int32_t horizontal) {
+  return post_scroll(vertical, horizontal, nullptr);
+}
+
+Status post_scroll_step_at(CGPoint location, int32_t vertical, int32_t horizontal) {
+  return post_scroll(vertical, horizontal, &location);
 }
 
 }  // namespace qf

@@ -17,5 +17,7 @@ Result<CGPoint> pointer_location();
 Status post_mouse_event(CGEventType type, CGPoint location, CGMouseButton button);
 // One line step of the two wheels (vertical, horizontal), at the pointer location.
 Status post_scroll_step(int32_t vertical, int32_t horizontal);
+// The same step with the event's location field set to `location`.
+Status post_scroll_step_at(CGPoint location, int32_t vertical, int32_t horizontal);
 
 }  // namespace qf

@@ -1,26 +1,11 @@
 // Reading attributes: every Core Foundation value that comes back is owned by a CFRef for
 // exactly the time it is looked at, and turned into text, a truth value or element handles.
-#include <array>
-#include <charconv>
-#include <cmath>
-
 #include "platform/cf_values.h"
 #include "platform/macos_ax/access.h"
+#include "protocol/number_text.h"
 
 namespace qf {
 namespace {
-
-// Doubles are written in the shortest fixed-point form that reads back to the same value;
-// the longest such form (the smallest subnormal) needs a little over 330 characters.
-std::string number_text(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  std::array<char, 400> buffer{};
-  const auto [end, error] =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
-  if (error != std::errc()) return "NaN";  // cannot happen with this buffer size
-  return std::string(buffer.data(), end);
-}
 
 CFRef<CFTypeRef> copy_attribute(AXUIElementRef element, std::string_view attribute) {
   CFRef<CFTypeRef> value;
@@ -66,7 +51,7 @@ std::optional<std::string> ax_string(CFTypeRef value) {
     if (!CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberFloat64Type, &real)) {
       return std::nullopt;
     }
-    return number_text(real);
+    return shortest_fixed_text(real);
   }
   if (type == CFBooleanGetTypeID()) {
     return CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "true" : "false";

@@ -9,16 +9,21 @@ namespace qf {
 
 Status probe_accessibility() {
   if (!AXIsProcessTrusted()) return ErrorCode::macos_accessibility_denied;
-  // Only probed: the element is released at once.
+  // The system-wide element is always made (never NULL); what it is for is the global
+  // messaging timeout, which every element without one of its own waits for. Unset, that is
+  // about 6 s per call to an application that hangs.
   const AXElement system_wide = AXElement::adopt(AXUIElementCreateSystemWide());
-  if (!system_wide) return ErrorCode::a11y_unavailable;
+  if (AXUIElementSetMessagingTimeout(system_wide.get(), kMessagingTimeoutSeconds) !=
+      kAXErrorSuccess) {
+    return ErrorCode::a11y_unavailable;
+  }
   return {};
 }
 
 Result<AXElement> open_application(int32_t pid) {
   if (pid < 0) return ErrorCode::a11y_action_failed;
+  // Never NULL: an application that does not answer fails the calls made on it.
   AXElement application = AXElement::adopt(AXUIElementCreateApplication(pid));
-  if (!application) return ErrorCode::a11y_action_failed;
   // Before anything else is asked: no later call may wait longer for this application.
   AXUIElementSetMessagingTimeout(application.get(), kMessagingTimeoutSeconds);
   return application;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "platform/cf_ref.h"
+#include "platform/macos/pointer_events.h"
 #include "platform/macos/system_state.h"
 #include "platform/macos_ax/access.h"
 #include "platform/macos_ax/refind.h"
+#include "protocol/variant_visit.h"
 
 namespace qf {
 namespace {
@@ -68,19 +70,6 @@ Status check_window_under(const HostIdentity& host, int32_t target_pid, double x
   return ErrorCode::target_not_foreground;
 }
 
-// One line step at (x, y): wheel 1 vertical, wheel 2 horizontal.
-Status post_wheel_step(double x, double y, int32_t vertical, int32_t horizontal) {
-  auto source = CFRef<CGEventSourceRef>::adopt(
-      CGEventSourceCreate(kCGEventSourceStateHIDSystemState));
-  if (!source) return ErrorCode::macos_action_failed;
-  auto event = CFRef<CGEventRef>::adopt(CGEventCreateScrollWheelEvent2(
-      source.get(), kCGScrollEventUnitLine, 2, vertical, horizontal, 0));
-  if (!event) return ErrorCode::macos_action_failed;
-  CGEventSetLocation(event.get(), CGPointMake(x, y));
-  CGEventPost(kCGHIDEventTap, event.get());
-  return {};
-}
-
 // A positive delta scrolls with steps of -1, a negative one with steps of +1.
 int32_t wheel_step(int16_t delta) { return delta > 0 ? -1 : 1; }
 
@@ -96,10 +85,10 @@ Status scroll(const HostIdentity& host, int32_t target_pid, TargetWindow opened,
 
   QF_TRY(check_window_under(host, target_pid, cx, cy));
   for (int i = 0; i < std::abs(request.delta_y); ++i) {
-    QF_TRY(post_wheel_step(cx, cy, wheel_step(request.delta_y), 0));
+    QF_TRY(post_scroll_step_at(CGPointMake(cx, cy), wheel_step(request.delta_y), 0));
   }
   for (int i = 0; i < std::abs(request.delta_x); ++i) {
-    QF_TRY(post_wheel_step(cx, cy, 0, wheel_step(request.delta_x)));
+    QF_TRY(post_scroll_step_at(CGPointMake(cx, cy), 0, wheel_step(request.delta_x)));
   }
   return {};
 }
@@ -120,7 +109,7 @@ Status perform_element_action(const HostIdentity& host, const WindowKey& target,
 
   const std::vector<std::string> names = action_names(element.get());
   AXUIElementRef ref = element.get();
-  return std::visit(
+  return visit_variant(
       [&](const auto& kind) -> Status {
         using Kind = std::decay_t<decltype(kind)>;
         if constexpr (std::is_same_v<Kind, a11y::Press>) return press(ref, names);
