@@ -1,9 +1,9 @@
 // Writes response lines to standard output: one compact JSON object, one "\n", and the line
-// is out before the next request is looked at. Standard output is non-blocking: while the host
-// does not read, the writer waits for room, and gives the line up on a stop signal or the
-// parent's end. Dispatcher responses come from nlohmann::json
+// is out before the next request is looked at. Dispatcher responses come from nlohmann::json
 // (members sorted at every level, control bytes escaped, everything else raw); the two frame
-// errors have their own fixed member order and are written by hand.
+// errors have their own fixed member order and are written by hand. Standard output is
+// non-blocking: while the host does not read, the writer waits for room, and gives the line
+// up on a stop signal or the parent's end.
 #pragma once
 
 #include <string>
