@@ -22,7 +22,8 @@ std::optional<ProcessUsage> process_usage(pid_t pid) {
   // "pid (name) state ppid ..." where the name may hold spaces and parentheses; utime and
   // stime are the 14th and 15th fields.
   std::ifstream stat_file(dir + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+  const std::string stat((std::istreambuf_iterator<char>(stat_file)),
+                         std::istreambuf_iterator<char>());
   const std::size_t name_end = stat.rfind(')');
   if (!switches_found || name_end == std::string::npos) return std::nullopt;
   std::istringstream fields(stat.substr(name_end + 1));

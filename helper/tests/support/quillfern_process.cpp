@@ -50,13 +50,17 @@ QuillfernProcess::QuillfernProcess(const std::vector<std::string>& arguments,
   int child_in = -1, child_out = -1, err_pipe[2];
   if (launch.one_socket) {
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) throw std::runtime_error("socketpair failed");
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+      throw std::runtime_error("socketpair failed");
+    }
     input_ = ends[0];
     output_ = ::fcntl(ends[0], F_DUPFD_CLOEXEC, 0);
     child_in = child_out = ends[1];
   } else {
     int in_pipe[2], out_pipe[2];
-    if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0) {
+      throw std::runtime_error("pipe failed");
+    }
     input_ = in_pipe[1];
     output_ = out_pipe[0];
     child_in = in_pipe[0];
@@ -73,7 +77,9 @@ QuillfernProcess::QuillfernProcess(const std::vector<std::string>& arguments,
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
@@ -94,12 +100,16 @@ QuillfernProcess::QuillfernProcess(const std::vector<std::string>& arguments,
       const pid_t child = ::fork();
       if (child == 0) exec_child();
       // Holds none of the pipes, so that only the test and the child keep them open.
-      for (const int fd : {input_, output_, error_, child_in, child_out, child_err, report[0]}) ::close(fd);
+      for (const int fd : {input_, output_, error_, child_in, child_out, child_err, report[0]}) {
+        ::close(fd);
+      }
       (void)!::write(report[1], &child, sizeof child);
       while (true) ::pause();
     }
     ::close(report[1]);
-    if (::read(report[0], &pid_, sizeof pid_) != sizeof pid_ || pid_ <= 0) throw std::runtime_error("fork failed");
+    if (::read(report[0], &pid_, sizeof pid_) != sizeof pid_ || pid_ <= 0) {
+      throw std::runtime_error("fork failed");
+    }
     ::close(report[0]);
   }
   ::close(child_in);

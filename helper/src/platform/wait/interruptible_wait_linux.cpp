@@ -78,7 +78,8 @@ InterruptibleWait::~InterruptibleWait() {
 WaitEnd InterruptibleWait::block(int fd, WaitFor what) {
   const short events = what == WaitFor::readable ? POLLIN : POLLOUT;
   // poll skips the entries whose descriptor is -1.
-  pollfd watched[3] = {{fd, events, 0}, {watch_->signal_pipe, POLLIN, 0}, {watch_->parent, POLLIN, 0}};
+  pollfd watched[3] = {
+      {fd, events, 0}, {watch_->signal_pipe, POLLIN, 0}, {watch_->parent, POLLIN, 0}};
   const bool everything_watched = watch_->signal_pipe >= 0 && watch_->parent >= 0;
   const int n = ::poll(watched, 3, everything_watched ? -1 : kFallbackWaitMs);
   if (n < 0) return errno == EINTR ? WaitEnd::ready : WaitEnd::stop;

@@ -37,11 +37,14 @@ InterruptibleWait::InterruptibleWait(const std::atomic<bool>* stop, pid_t parent
     : stop_(stop), parent_pid_(parent_pid), watch_(std::make_unique<Watch>()) {
   watch_->queue = ::kqueue();
   if (watch_->queue < 0) return;
+  const int queue = watch_->queue;
   bool everything = true;
   for (const int signal_number : kStopSignals) {
-    everything = watch_for(watch_->queue, static_cast<uintptr_t>(signal_number), EVFILT_SIGNAL, 0) && everything;
+    const auto ident = static_cast<uintptr_t>(signal_number);
+    everything = watch_for(queue, ident, EVFILT_SIGNAL, 0) && everything;
   }
-  everything = watch_for(watch_->queue, static_cast<uintptr_t>(parent_pid), EVFILT_PROC, NOTE_EXIT) && everything;
+  const auto parent = static_cast<uintptr_t>(parent_pid);
+  everything = watch_for(queue, parent, EVFILT_PROC, NOTE_EXIT) && everything;
   watch_->everything_watched = everything;
 }
 
@@ -57,8 +60,8 @@ WaitEnd InterruptibleWait::block(int fd, WaitFor what) {
   const timespec fallback{0, kFallbackWaitMs * 1000000L};
   const timespec* limit = watch_->everything_watched ? nullptr : &fallback;
   struct kevent change {};
-  EV_SET(&change, static_cast<uintptr_t>(fd), what == WaitFor::readable ? EVFILT_READ : EVFILT_WRITE,
-         EV_ADD | EV_ONESHOT, 0, 0, nullptr);
+  const int16_t filter = what == WaitFor::readable ? EVFILT_READ : EVFILT_WRITE;
+  EV_SET(&change, static_cast<uintptr_t>(fd), filter, EV_ADD | EV_ONESHOT, 0, 0, nullptr);
   struct kevent event {};
   int n = ::kevent(watch_->queue, &change, 1, &event, 1, limit);
   if (n > 0 && (event.flags & EV_ERROR) != 0) {
