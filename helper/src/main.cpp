@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/frameworks.h"
+#include "platform/wait/interruptible_wait.h"
 #include "session/command_line.h"
 #include "session/frame_loop.h"
 #include "session/open_requests.h"
@@ -25,7 +26,12 @@ namespace {
 std::atomic<bool> g_stop{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void on_stop_signal(int) { g_stop.store(true); }
+// Sets the flag first, then wakes the frame loop if it is waiting: a wait that sees the wake-up
+// also sees the flag.
+extern "C" void on_stop_signal(int) {
+  g_stop.store(true);
+  qf::wake_for_stop_signal();
+}
 
 // A host that starts us with a closed descriptor gets /dev/null in its place, so that a
 // closed standard input is simply an immediate end of input.
@@ -42,7 +48,7 @@ void ensure_standard_descriptors() {
 }
 
 bool install_stop_handlers() {
-  for (const int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+  for (const int signal_number : qf::kStopSignals) {
     struct sigaction action {};
     action.sa_handler = on_stop_signal;
     action.sa_flags = SA_RESTART;
@@ -52,9 +58,9 @@ bool install_stop_handlers() {
   return true;
 }
 
-bool make_input_non_blocking() {
-  const int flags = ::fcntl(0, F_GETFL);
-  return flags != -1 && ::fcntl(0, F_SETFL, flags | O_NONBLOCK) != -1;
+bool make_non_blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags != -1 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != -1;
 }
 
 }  // namespace
@@ -72,7 +78,9 @@ int main(int argc, char** argv) {
   const pid_t parent_pid = ::getppid();
   if (qf::parent_gone(parent_pid)) g_stop.store(true);
 
-  if (!make_input_non_blocking()) return 0;
+  // Output too, so that a host that stops reading cannot hold a write beyond the reach of a
+  // stop signal or the parent's end.
+  if (!make_non_blocking(0) || !make_non_blocking(1)) return 0;
 
   std::array<uint64_t, 2> registry_keys{};
   if (CCRandomGenerateBytes(registry_keys.data(), sizeof registry_keys) != kCCSuccess) return 0;

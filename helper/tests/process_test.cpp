@@ -1,5 +1,6 @@
 // The real quillfern process as a host starts it: command-line refusals, signals, the parent
-// watch, the end of input, frames split over writes. Standard error stays empty throughout.
+// watch, the end of input, frames split over writes, sleeping while idle or while the host does
+// not read. Standard error stays empty throughout.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -7,17 +8,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/process_usage.h"
 #include "support/quillfern_process.h"
 
 namespace qf {
 namespace {
 
 using test::ExitReport;
+using test::Launch;
 using test::QuillfernProcess;
+using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr const char* kHello = R"({"op":"hello","id":1,"protocol":1})";
@@ -62,13 +67,98 @@ TEST(Process, AcceptedPidsAnswerAndEndAtEndOfInput) {
   }
 }
 
-TEST(Process, SigtermWhileIdleEndsIt) {
+// "At once" leaves room for a loaded machine and the sanitizers; the idle test below is what
+// shows that nothing polls.
+constexpr auto kAtOnce = 1s;
+
+// Waits the time a process is given to sleep and returns how it used it: the voluntary
+// switches and processor ticks it took meanwhile.
+std::optional<test::ProcessUsage> usage_over(pid_t pid, std::chrono::milliseconds period) {
+  const auto before = test::process_usage(pid);
+  std::this_thread::sleep_for(period);
+  const auto after = test::process_usage(pid);
+  if (!before || !after) return std::nullopt;
+  return test::ProcessUsage{after->voluntary_switches - before->voluntary_switches,
+                            after->cpu_ticks - before->cpu_ticks};
+}
+
+TEST(Process, AStopSignalWhileIdleEndsItAtOnce) {
+  for (const int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+    QuillfernProcess process({"--host-pid", "4242"});
+    ASSERT_TRUE(process.request(kHello));
+    const auto start = Clock::now();
+    process.send_signal(signal_number);
+    const ExitReport report = process.wait_exit(10s);
+    EXPECT_LT(Clock::now() - start, kAtOnce) << signal_number;
+    expect_clean_exit(report);
+    EXPECT_EQ(report.stdout_rest, "");
+  }
+}
+
+TEST(Process, IdleItDoesNotWakeAtAll) {
   QuillfernProcess process({"--host-pid", "4242"});
   ASSERT_TRUE(process.request(kHello));
-  process.send_signal(SIGTERM);
+  std::this_thread::sleep_for(100ms);  // settled into its wait
+  const auto idle = usage_over(process.pid(), 3s);
+  if (!idle) GTEST_SKIP() << "no /proc to read the process's switches from";
+  EXPECT_LE(idle->voluntary_switches, 2u);
+  ASSERT_TRUE(process.request(R"({"op":"cancel","id":2})"));  // and still answers
+  process.close_input();
+  expect_clean_exit(process.wait_exit());
+}
+
+TEST(Process, TheParentsEndWhileIdleEndsItAtOnce) {
+#ifndef __linux__
+  GTEST_SKIP() << "collecting an orphan's exit needs a Linux subreaper";
+#endif
+  QuillfernProcess process({"--host-pid", "4242"}, {}, QF_BINARY, Launch{.through_parent = true});
+  ASSERT_TRUE(process.request(kHello));
+  const auto start = Clock::now();
+  process.end_parent();
   const ExitReport report = process.wait_exit(10s);
+  EXPECT_LT(Clock::now() - start, kAtOnce);
   expect_clean_exit(report);
   EXPECT_EQ(report.stdout_rest, "");
+}
+
+// A host that sends and never reads fills quillfern's output, and then its input. quillfern
+// waits for room asleep (with one socket for both directions too, where input is waiting all
+// the while), and a stop signal or the parent's end still ends it at once.
+TEST(Process, AHostThatStopsReadingCannotHoldItUp) {
+#ifndef __linux__
+  GTEST_SKIP() << "reads /proc and collects an orphan's exit through a Linux subreaper";
+#endif
+  struct Case {
+    const char* name;
+    bool one_socket;
+    bool parent_ends;  // else SIGTERM
+  };
+  const Case cases[] = {
+      {"pipes, SIGTERM", false, false},
+      {"pipes, parent ends", false, true},
+      {"one socket, SIGTERM", true, false},
+      {"one socket, parent ends", true, true},
+  };
+  for (const Case& c : cases) {
+    QuillfernProcess process({"--host-pid", "4242"}, {}, QF_BINARY,
+                             Launch{.one_socket = c.one_socket, .through_parent = c.parent_ends});
+    // More than quillfern reads at once: it has stopped reading, its output being full.
+    EXPECT_GT(process.flood(R"({"op":"cancel","id":2})"), 8192u) << c.name;
+    const auto blocked = usage_over(process.pid(), 1s);
+    ASSERT_TRUE(blocked) << c.name;
+    EXPECT_LE(blocked->voluntary_switches, 2u) << c.name;
+    EXPECT_LE(blocked->cpu_ticks, 5u) << c.name;
+
+    const auto start = Clock::now();
+    if (c.parent_ends) {
+      process.end_parent();
+    } else {
+      process.send_signal(SIGTERM);
+    }
+    const ExitReport report = process.wait_exit(10s);
+    EXPECT_LT(Clock::now() - start, kAtOnce) << c.name;
+    expect_clean_exit(report);
+  }
 }
 
 TEST(Process, EndOfInputInTheMiddleOfALineAnswersOnlyTheCompleteOnes) {

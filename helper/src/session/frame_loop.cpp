@@ -1,12 +1,12 @@
 #include "session/frame_loop.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <string_view>
 
+#include "platform/wait/interruptible_wait.h"
 #include "protocol/request_decoder.h"
 #include "session/dispatch.h"
 #include "session/frame_reader.h"
@@ -16,7 +16,6 @@ namespace qf {
 namespace {
 
 constexpr std::size_t kChunkBytes = 8192;
-constexpr int kIdleMs = 10;
 
 // Decodes and answers one complete frame; false when the loop must end after it.
 bool answer_frame(Session& session, const Frame& frame, ResponseWriter& writer) {
@@ -33,23 +32,12 @@ bool answer_frame(Session& session, const Frame& frame, ResponseWriter& writer) 
   return writer.write_line(response_text(response.value)) && !response.end;
 }
 
-// Waits for input for at most one idle period; an arriving request wakes it at once, and so
-// does a signal.
-void wait_for_input(int fd) {
-  pollfd in{fd, POLLIN, 0};
-  ::poll(&in, 1, kIdleMs);
-}
-
 }  // namespace
 
-bool parent_gone(pid_t parent_pid) {
-  const pid_t now = ::getppid();
-  return now == 1 || now != parent_pid;
-}
-
 void run_frame_loop(Session& session, const FrameLoopIo& io) {
+  InterruptibleWait wait(io.stop, io.parent_pid);
   FrameReader reader;
-  ResponseWriter writer(io.output_fd);
+  ResponseWriter writer(io.output_fd, wait);
   std::array<char, kChunkBytes> chunk{};
   std::size_t fill = 0;
   std::size_t position = 0;
@@ -62,8 +50,7 @@ void run_frame_loop(Session& session, const FrameLoopIo& io) {
       const ssize_t n = ::read(io.input_fd, chunk.data(), chunk.size());
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (parent_gone(io.parent_pid)) return;
-        wait_for_input(io.input_fd);
+        if (wait.wait(io.input_fd, WaitFor::readable) == WaitEnd::stop) return;
         continue;
       }
       if (n <= 0) {  // end of input, or an input error

@@ -1,6 +1,7 @@
 // The frame loop: the only loop of quillfern. It reads request frames from non-blocking
-// standard input, answers every complete line with exactly one flushed response in order,
-// and watches the stop flag and the parent process while idle.
+// standard input and answers every complete line with exactly one response in order. While
+// idle, and while a response waits for the host to read, it sleeps until input, output room,
+// a stop signal or the parent's end wakes it.
 #pragma once
 
 #include <sys/types.h>
@@ -21,8 +22,5 @@ struct FrameLoopIo {
 // Returns when the loop ends: stop flag, parent gone, end of input, input or output error, or
 // an answered close. Tearing the session down is the caller's job.
 void run_frame_loop(Session& session, const FrameLoopIo& io);
-
-// The host counts as gone when the process was re-parented to launchd/init or to anyone else.
-bool parent_gone(pid_t parent_pid);
 
 }  // namespace qf

@@ -1,6 +1,5 @@
 #include "session/response_writer.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,10 +33,7 @@ bool ResponseWriter::write_line(std::string_view line) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Standard output may share the non-blocking mode of standard input (one terminal or
-      // socket behind both); wait until it drains instead of losing the response.
-      pollfd out{fd_, POLLOUT, 0};
-      if (::poll(&out, 1, -1) < 0 && errno != EINTR) return false;
+      if (wait_.wait(fd_, WaitFor::writable) == WaitEnd::stop) return false;
     } else {
       return false;
     }

@@ -1,7 +1,9 @@
 // Writes response lines to standard output: one compact JSON object, one "\n", and the line
 // is out before the next request is looked at. Dispatcher responses come from nlohmann::json
 // (members sorted at every level, control bytes escaped, everything else raw); the two frame
-// errors have their own fixed member order and are written by hand.
+// errors have their own fixed member order and are written by hand. Standard output is
+// non-blocking: while the host does not read, the writer waits for room, and gives the line
+// up on a stop signal or the parent's end.
 #pragma once
 
 #include <string>
@@ -9,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/wait/interruptible_wait.h"
 #include "protocol/error_code.h"
 
 namespace qf {
@@ -20,12 +23,14 @@ std::string frame_error_text(ErrorCode code);
 
 class ResponseWriter {
  public:
-  explicit ResponseWriter(int fd) : fd_(fd) {}
-  // Writes the line and its "\n" completely; false on any output error.
+  ResponseWriter(int fd, InterruptibleWait& wait) : fd_(fd), wait_(wait) {}
+  // Writes the line and its "\n" completely; false on any output error, and when a stop
+  // signal or the parent's end comes while the host is not reading.
   bool write_line(std::string_view line);
 
  private:
   int fd_;
+  InterruptibleWait& wait_;
 };
 
 }  // namespace qf

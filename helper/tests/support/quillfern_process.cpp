@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -39,39 +43,84 @@ bool drain(int fd, std::string& out) {
 
 QuillfernProcess::QuillfernProcess(const std::vector<std::string>& arguments,
                                    const std::map<std::string, std::string>& environment,
-                                   const std::string& program) {
+                                   const std::string& program, const Launch& launch)
+    : one_socket_(launch.one_socket) {
   // A child that ends early must not take the test down with it when the test writes on.
   ::signal(SIGPIPE, SIG_IGN);
-  int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 ||
-      ::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
+  int child_in = -1, child_out = -1, err_pipe[2];
+  if (launch.one_socket) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+      throw std::runtime_error("socketpair failed");
+    }
+    input_ = ends[0];
+    output_ = ::fcntl(ends[0], F_DUPFD_CLOEXEC, 0);
+    child_in = child_out = ends[1];
+  } else {
+    int in_pipe[2], out_pipe[2];
+    if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0) {
+      throw std::runtime_error("pipe failed");
+    }
+    input_ = in_pipe[1];
+    output_ = out_pipe[0];
+    child_in = in_pipe[0];
+    child_out = out_pipe[1];
   }
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    ::dup2(in_pipe[0], 0);
-    ::dup2(out_pipe[1], 1);
-    ::dup2(err_pipe[1], 2);
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  error_ = err_pipe[0];
+  const int child_err = err_pipe[1];
+
+  const auto exec_child = [&] {
+    ::dup2(child_in, 0);
+    ::dup2(child_out, 1);
+    ::dup2(child_err, 2);
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
+  };
+  if (!launch.through_parent) {
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) exec_child();
+  } else {
+#ifdef __linux__
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);  // the orphan comes back to this process
+#endif
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    parent_ = ::fork();
+    if (parent_ < 0) throw std::runtime_error("fork failed");
+    if (parent_ == 0) {
+      const pid_t child = ::fork();
+      if (child == 0) exec_child();
+      // Holds none of the pipes, so that only the test and the child keep them open.
+      for (const int fd : {input_, output_, error_, child_in, child_out, child_err, report[0]}) {
+        ::close(fd);
+      }
+      (void)!::write(report[1], &child, sizeof child);
+      while (true) ::pause();
+    }
+    ::close(report[1]);
+    if (::read(report[0], &pid_, sizeof pid_) != sizeof pid_ || pid_ <= 0) {
+      throw std::runtime_error("fork failed");
+    }
+    ::close(report[0]);
   }
-  ::close(in_pipe[0]);
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  input_ = in_pipe[1];
-  output_ = out_pipe[0];
-  error_ = err_pipe[0];
+  ::close(child_in);
+  if (child_out != child_in) ::close(child_out);
+  ::close(child_err);
   ::fcntl(output_, F_SETFL, ::fcntl(output_, F_GETFL) | O_NONBLOCK);
   ::fcntl(error_, F_SETFL, ::fcntl(error_, F_GETFL) | O_NONBLOCK);
 }
 
 QuillfernProcess::~QuillfernProcess() {
+  if (parent_ > 0) end_parent();
   if (!reaped_) wait_exit(std::chrono::milliseconds(0));
   for (const int fd : {input_, output_, error_}) {
     if (fd >= 0) ::close(fd);
@@ -82,6 +131,11 @@ bool QuillfernProcess::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(input_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {  // non-blocking after a flood, or one socket
+      pollfd out{input_, POLLOUT, 0};
+      ::poll(&out, 1, -1);
+      continue;
+    }
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -89,8 +143,43 @@ bool QuillfernProcess::write(std::string_view bytes) {
 }
 
 void QuillfernProcess::close_input() {
+  if (one_socket_) {
+    ::shutdown(input_, SHUT_WR);
+    return;
+  }
   if (input_ >= 0) ::close(input_);
   input_ = -1;
+}
+
+std::size_t QuillfernProcess::flood(std::string_view line) {
+  constexpr int kStillFullMs = 300;
+  std::string framed(line);
+  framed.push_back('\n');
+  ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) | O_NONBLOCK);
+  std::size_t total = 0;
+  std::size_t offset = 0;  // into the line being written
+  while (true) {
+    const ssize_t n = ::write(input_, framed.data() + offset, framed.size() - offset);
+    if (n > 0) {
+      total += static_cast<std::size_t>(n);
+      offset = (offset + static_cast<std::size_t>(n)) % framed.size();
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out{input_, POLLOUT, 0};
+      if (::poll(&out, 1, kStillFullMs) == 0) return total;
+    } else if (!(n < 0 && errno == EINTR)) {
+      return total;
+    }
+  }
+}
+
+void QuillfernProcess::end_parent() {
+  if (parent_ <= 0) return;
+  ::kill(parent_, SIGKILL);
+  ::waitpid(parent_, nullptr, 0);  // by now the child has been adopted
+  parent_ = -1;
+#ifdef __linux__
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+#endif
 }
 
 std::optional<std::string> QuillfernProcess::read_line(std::chrono::milliseconds limit) {

@@ -1,6 +1,8 @@
 // QuillfernProcess: the real quillfern binary started as a child with pipes on its standard
 // input, output and error, as a host starts it. Tests write bytes, read response lines with a
-// time limit, and collect the exit status and everything written to standard error.
+// time limit, and collect the exit status and everything written to standard error. Two other
+// ways to start it: one socket for both input and output, and through a parent of its own
+// that the test can end (Linux: the test process then adopts the orphan, to collect its exit).
 #pragma once
 
 #include <sys/types.h>
@@ -21,13 +23,18 @@ struct ExitReport {
   std::string stderr_text;
 };
 
+struct Launch {
+  bool one_socket = false;      // standard input and output are the same socket
+  bool through_parent = false;  // started by a parent of its own, which end_parent ends
+};
+
 class QuillfernProcess {
  public:
   // Starts QF_BINARY (or another program, for comparisons) with these arguments (the program
   // name is added) and extra environment.
   explicit QuillfernProcess(const std::vector<std::string>& arguments,
                             const std::map<std::string, std::string>& environment = {},
-                            const std::string& program = QF_BINARY);
+                            const std::string& program = QF_BINARY, const Launch& launch = {});
   ~QuillfernProcess();
   QuillfernProcess(const QuillfernProcess&) = delete;
   QuillfernProcess& operator=(const QuillfernProcess&) = delete;
@@ -41,11 +48,20 @@ class QuillfernProcess {
   // Sends a line and reads its response.
   std::optional<std::string> request(std::string_view line);
   void send_signal(int signal_number);
-  // Waits for the exit; kills the child when it has not ended in time.
+  // Writes the line again and again, never reading, until the child's input has stayed full
+  // for a while: the child has stopped reading because its own output is full. Returns the
+  // bytes written.
+  std::size_t flood(std::string_view line);
+  // Through a parent: kills that parent, so that the child is orphaned and re-parented.
+  void end_parent();
+  // Waits for the exit; kills the child when it has not ended in time. Through a parent, only
+  // once that parent has ended.
   ExitReport wait_exit(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
  private:
   pid_t pid_ = -1;
+  pid_t parent_ = -1;  // the parent of its own, while it lives
+  bool one_socket_ = false;
   int input_ = -1;
   int output_ = -1;
   int error_ = -1;
