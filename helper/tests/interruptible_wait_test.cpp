@@ -3,6 +3,8 @@
 // end is shown on the real process (process_test).
 #include "platform/wait/interruptible_wait.h"
 
+#include "support/descriptors.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -34,7 +36,7 @@ struct Pipe {
   int write_end = -1;
   Pipe() {
     int ends[2];
-    EXPECT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+    EXPECT_TRUE(test::make_pipe(ends, true));
     read_end = ends[0];
     write_end = ends[1];
   }
@@ -89,7 +91,7 @@ TEST_F(InterruptibleWaitTest, SleepsUntilTheDescriptorIsReadyInTheDirectionAsked
 // not return merely because there is something to read.
 TEST_F(InterruptibleWaitTest, InputWaitingOnTheSameSocketDoesNotEndAWaitForOutput) {
   int ends[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends), 0);
+  ASSERT_TRUE(test::make_socket_pair(ends, true));
   const std::string block(4096, 'x');
   while (::write(ends[0], block.data(), block.size()) > 0) {
   }

@@ -1,5 +1,7 @@
 #include "support/quillfern_process.h"
 
+#include "support/descriptors.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -50,7 +52,7 @@ QuillfernProcess::QuillfernProcess(const std::vector<std::string>& arguments,
   int child_in = -1, child_out = -1, err_pipe[2];
   if (launch.one_socket) {
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    if (!make_socket_pair(ends)) {
       throw std::runtime_error("socketpair failed");
     }
     input_ = ends[0];
@@ -58,7 +60,7 @@ QuillfernProcess::QuillfernProcess(const std::vector<std::string>& arguments,
     child_in = child_out = ends[1];
   } else {
     int in_pipe[2], out_pipe[2];
-    if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0) {
+    if (!make_pipe(in_pipe) || !make_pipe(out_pipe)) {
       throw std::runtime_error("pipe failed");
     }
     input_ = in_pipe[1];
@@ -66,7 +68,7 @@ QuillfernProcess::QuillfernProcess(const std::vector<std::string>& arguments,
     child_in = in_pipe[0];
     child_out = out_pipe[1];
   }
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (!make_pipe(err_pipe)) throw std::runtime_error("pipe failed");
   error_ = err_pipe[0];
   const int child_err = err_pipe[1];
 
@@ -93,7 +95,7 @@ QuillfernProcess::QuillfernProcess(const std::vector<std::string>& arguments,
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);  // the orphan comes back to this process
 #endif
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (!make_pipe(report)) throw std::runtime_error("pipe failed");
     parent_ = ::fork();
     if (parent_ < 0) throw std::runtime_error("fork failed");
     if (parent_ == 0) {
