@@ -96,7 +96,7 @@ export class DockWorkspace extends EventEmitter {
   /** Tells perchlet to quit and waits for it to end; kills it after the grace period. */
   async quit(options: { graceMs?: number } = {}): Promise<PerchletExit> {
     if (this.exit) return this.exit;
-    this.send('quit');
+    if (this.socket && !this.socket.destroyed) this.socket.write('quit\n');
     const timer = setTimeout(() => this.process.kill('SIGKILL'), options.graceMs ?? DEFAULT_GRACE_MS);
     const exit = await this.exited;
     clearTimeout(timer);

@@ -149,7 +149,8 @@ export class Quillfern extends EventEmitter {
         return;
       }
       const id = this.nextId++;
-      const line = JSON.stringify({ op, id, ...params });
+      // op and id lead the line, and no member of params can replace them.
+      const line = JSON.stringify(Object.assign({ op, id }, params, { op, id }));
       this.waiting.push({
         op,
         id,

@@ -90,8 +90,12 @@ test('every request, response and event line of the demo fits the schemas', asyn
     if (match[1] === 'event') events.push(match[2]);
     else (match[1].startsWith('host') ? requests : responses).push(match[2]);
   }
+  const demoLines = fs.readdirSync(path.join(top, 'demo'))
+    .filter((name) => /^\d\d-.*\.jsonl$/.test(name))
+    .flatMap((name) => fs.readFileSync(path.join(top, 'demo', name), 'utf8').split('\n'))
+    .filter((line) => line !== '' && !line.startsWith('#'));
+  assert.equal(requests.length, demoLines.length, 'every request of the demo was sent');
   assert.equal(responses.length, requests.length, 'one response per request');
-  assert.ok(responses.length >= 50, `the demo answered only ${responses.length} requests`);
   checkExchange(requests, responses);
   assert.ok(events.length >= 10, `the demo posted only ${events.length} events`);
   events.forEach(checkEventLine);
@@ -198,7 +202,7 @@ test('the error codes are the enumeration of the program and of the protocol gui
 
   const guide = fs.readFileSync(path.join(top, 'docs', 'protocol.md'), 'utf8');
   const section = guide.slice(guide.indexOf('## Error codes'));
-  const [sentText, reservedText] = section.split('belong to the same enumeration');
+  const [sentText, reservedText] = section.split('\nThe codes ');
   const codes = (text) => [...text.matchAll(/`([a-z0-9_]+)`/g)].map((m) => m[1]);
   assert.deepEqual(codes(sentText).filter((c) => c !== 'menu' && c !== 'candidates' && c !== 'truncated'), sent);
   assert.deepEqual(codes(reservedText), reserved);
