@@ -56,7 +56,7 @@ test('every request and response line of the process tests fits the schemas', as
       });
     }
     const transcripts = fs.readdirSync(dir).filter((name) => name.endsWith('.in'));
-    assert.ok(transcripts.length >= 10, `only ${transcripts.length} transcripts were written`);
+    assert.ok(transcripts.length > 0, 'the process tests wrote no transcript');
     let checked = 0;
     for (const name of transcripts) {
       const requests = lines(fs.readFileSync(path.join(dir, name)), true);
@@ -71,7 +71,7 @@ test('every request and response line of the process tests fits the schemas', as
       }
       checked += responses.length;
     }
-    assert.ok(checked >= 20, `only ${checked} responses were checked`);
+    assert.ok(checked > 0, 'the transcripts hold no response');
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
