@@ -194,7 +194,9 @@ export class DockServer extends EventEmitter {
         () => fail(new Error(`perchlet of workspace ${spaceId} did not say hello in time`)),
         this.options.helloTimeoutMs ?? DEFAULT_HELLO_TIMEOUT_MS,
       );
-      child.once('error', fail);
+      child.on('error', (error) => {
+        if (this.greetings.has(spaceId)) fail(error);
+      });
       child.once('exit', (code, signal) => {
         if (!this.greetings.has(spaceId)) return;
         const how = signal ? `was ended by ${signal}` : `exited with status ${code}`;

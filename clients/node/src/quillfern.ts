@@ -122,6 +122,7 @@ export class Quillfern extends EventEmitter {
     onLines(output, (line) => this.receive(line));
     this.exitPromise = new Promise((resolve) => this.once('exit', resolve));
     if (child) {
+      child.on('error', () => {});  // a failed kill; the end is reported by 'close' below
       child.stderr!.setEncoding('utf8');
       child.stderr!.on('data', (text: string) => (this.stderr += text));
       child.on('close', (code, signal) => this.finish({ code, signal, stderr: this.stderr }, exitText(code, signal)));
