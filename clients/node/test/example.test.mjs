@@ -8,6 +8,14 @@ import { promisify } from 'node:util';
 
 import { quillfernBinary, top } from './support/paths.mjs';
 
+test('the first click shown in docs/host-kit.md is the example script itself', () => {
+  const guide = fs.readFileSync(path.join(top, 'docs', 'host-kit.md'), 'utf8');
+  const shown = /## The first click[\s\S]*?```js\n([\s\S]*?)```/.exec(guide)[1];
+  const script = fs.readFileSync(path.join(top, 'examples', 'host.mjs'), 'utf8');
+  assert.ok(script.includes(shown), 'docs/host-kit.md shows the lines of examples/host.mjs');
+  assert.ok(shown.trim().split('\n').filter((line) => !line.startsWith('//')).length < 10);
+});
+
 test('the example host script runs its whole session against the demo desktop', async () => {
   const examples = path.join(top, 'examples');
   assert.ok(fs.existsSync(path.join(examples, 'node_modules', 'quillfern-host')),
