@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the demo need on a fresh Debian machine. Packages
-# already present are not touched, so a second run costs nothing.
+# Installs what the build, the tests and the demo need on a fresh Debian machine, then the
+# host kit's npm packages from their committed lockfiles and the kit's build. Packages already
+# present are not touched, so a second run costs little.
 set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
 
 packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev valgrind)
@@ -9,6 +11,10 @@ packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libb
 # nodejs needs libnode-dev beside it.
 if ! command -v node >/dev/null 2>&1; then
   packages+=(nodejs libnode-dev)
+fi
+# The host kit's packages come from npm, which Debian's nodejs leaves out.
+if ! command -v npm >/dev/null 2>&1; then
+  packages+=(npm)
 fi
 
 missing=()
@@ -22,3 +28,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+
+# The host kit (clients/node: TypeScript, ajv and Node's types, all for building and testing)
+# and the examples that use it. `npm ci` installs exactly the lockfile; it runs again only
+# when the lockfile is newer than the last install.
+npm_install() {
+  local dir="$top/$1"
+  if [ ! "$dir/node_modules/.package-lock.json" -nt "$dir/package-lock.json" ]; then
+    (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  fi
+}
+npm_install clients/node
+npm_install examples
+# The examples load the compiled kit; the tests compile it again before they run.
+(cd "$top/clients/node" && npm run --silent build)

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 namespace qf::test {
 namespace {
 
@@ -39,6 +41,23 @@ bool drain(int fd, std::string& out) {
     if (n < 0 && errno == EINTR) continue;
     return n < 0;  // EAGAIN: more may come; 0: end of file
   }
+}
+
+// The transcript's file name: the running test and a count of the processes it started.
+std::string transcript_name() {
+  static int started = 0;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = test != nullptr
+                         ? std::string(test->test_suite_name()) + "." + test->name()
+                         : std::string("outside-tests");
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return name + "." + std::to_string(++started);
+}
+
+int open_transcript(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
 }  // namespace
@@ -119,12 +138,37 @@ QuillfernProcess::QuillfernProcess(const std::vector<std::string>& arguments,
   ::close(child_err);
   ::fcntl(output_, F_SETFL, ::fcntl(output_, F_GETFL) | O_NONBLOCK);
   ::fcntl(error_, F_SETFL, ::fcntl(error_, F_GETFL) | O_NONBLOCK);
+
+  const char* transcript_dir = std::getenv("QF_TEST_TRANSCRIPT_DIR");
+  if (transcript_dir != nullptr && *transcript_dir != '\0') {
+    const std::string base = std::string(transcript_dir) + "/" + transcript_name();
+    transcript_in_ = open_transcript(base + ".in");
+    transcript_out_ = open_transcript(base + ".out");
+  }
+}
+
+void QuillfernProcess::transcribe(int file, std::string_view bytes) const {
+  while (file >= 0 && !bytes.empty()) {
+    const ssize_t n = ::write(file, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Everything quillfern wrote that is available now, into the pending lines; false at the end
+// of its output.
+bool QuillfernProcess::drain_output() {
+  const std::size_t before = pending_.size();
+  const bool open = drain(output_, pending_);
+  transcribe(transcript_out_, std::string_view(pending_).substr(before));
+  return open;
 }
 
 QuillfernProcess::~QuillfernProcess() {
   if (parent_ > 0) end_parent();
   if (!reaped_) wait_exit(std::chrono::milliseconds(0));
-  for (const int fd : {input_, output_, error_}) {
+  for (const int fd : {input_, output_, error_, transcript_in_, transcript_out_}) {
     if (fd >= 0) ::close(fd);
   }
 }
@@ -139,6 +183,7 @@ bool QuillfernProcess::write(std::string_view bytes) {
       continue;
     }
     if (n <= 0) return false;
+    transcribe(transcript_in_, bytes.substr(0, static_cast<std::size_t>(n)));
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
@@ -198,8 +243,7 @@ std::optional<std::string> QuillfernProcess::read_line(std::chrono::milliseconds
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return std::nullopt;
     if (fds[1].revents != 0) drain(error_, error_text_);
-    if (fds[0].revents != 0 && !drain(output_, pending_) &&
-        pending_.find('\n') == std::string::npos) {
+    if (fds[0].revents != 0 && !drain_output() && pending_.find('\n') == std::string::npos) {
       return std::nullopt;  // end of output
     }
   }
@@ -225,7 +269,7 @@ ExitReport QuillfernProcess::wait_exit(std::chrono::milliseconds limit) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, &status, 0);
       reaped_ = true;
-      drain(output_, pending_);
+      drain_output();
       drain(error_, error_text_);
       report.stdout_rest = pending_;
       report.stderr_text = error_text_;
@@ -234,7 +278,7 @@ ExitReport QuillfernProcess::wait_exit(std::chrono::milliseconds limit) {
     ::usleep(2000);
   }
   reaped_ = true;
-  drain(output_, pending_);
+  drain_output();
   drain(error_, error_text_);
   report.exited = WIFEXITED(status);
   report.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

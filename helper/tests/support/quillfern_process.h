@@ -3,6 +3,10 @@
 // time limit, and collect the exit status and everything written to standard error. Two other
 // ways to start it: one socket for both input and output, and through a parent of its own
 // that the test can end (Linux: the test process then adopts the orphan, to collect its exit).
+//
+// When QF_TEST_TRANSCRIPT_DIR names a folder (the protocol schema test sets it), every byte
+// written to and read from the child is also kept there, in NAME.in and NAME.out per process,
+// so the request and response lines of these tests can be checked against the schemas.
 #pragma once
 
 #include <sys/types.h>
@@ -65,8 +69,14 @@ class QuillfernProcess {
   int input_ = -1;
   int output_ = -1;
   int error_ = -1;
+  // Keeps the bytes of a transcript file; does nothing when no transcript is kept.
+  void transcribe(int file, std::string_view bytes) const;
+  bool drain_output();
+
   std::string pending_;
   std::string error_text_;
+  int transcript_in_ = -1;
+  int transcript_out_ = -1;
   bool reaped_ = false;
 };
 

@@ -1,0 +1,24 @@
+// The host kit: the quillfern client, perchlet's host-side server, and tollbeck's query.
+export { Quillfern } from './quillfern';
+export type {
+  AttachOptions,
+  CloseOptions,
+  CommonOptions,
+  ExitInfo,
+  Params,
+  RequestOptions,
+  StartOptions,
+  TraceDirection,
+} from './quillfern';
+export { QuillfernError, QuillfernExitedError, QuillfernTimeoutError } from './errors';
+export { DockServer, DockWorkspace } from './dock_server';
+export type { DockServerOptions, PerchletExit } from './dock_server';
+export { loadTollbeck, NotificationSetting } from './tollbeck';
+export type {
+  AuthorizationOptions,
+  AuthorizationReason,
+  AuthorizationResult,
+  AuthorizationStatus,
+  Tollbeck,
+} from './tollbeck';
+export * from './generated/protocol';

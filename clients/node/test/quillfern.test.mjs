@@ -1,0 +1,241 @@
+// The Quillfern client against the real quillfern binary and the stand-in desktop: a whole
+// session, refusals with their codes and details, the order of queued requests, a request
+// that outlives its time limit, the process dying under a request, and close() killing a
+// process that no longer answers. Every line exchanged is checked against the schemas.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { test } from 'node:test';
+
+import { Quillfern, QuillfernError, QuillfernExitedError, QuillfernTimeoutError } from '../dist/index.js';
+import { demoDesktop, scratchDesktop } from './support/desktops.mjs';
+import { quillfernBinary } from './support/paths.mjs';
+import { checkEventLine, protocolRecorder } from './support/schemas.mjs';
+
+// The demo desktop's host is pid 500; the tests act as that host.
+const DEMO_HOST = 500;
+
+// The demo desktop and an application (pid 800) whose only window the window server does not
+// show: asked to raise it, quillfern waits its full 4.5 s for the window to come forward.
+function desktopWithAStuckWindow() {
+  const desktop = demoDesktop();
+  desktop.processes.push({ pid: 800, ppid: 1, start_us: 1700000300000000 });
+  desktop.apps.push({
+    pid: 800,
+    title: 'Stuck',
+    windows: [{ number: 61, element: { role: 'AXWindow', title: 'Stuck', frame: [10, 10, 300, 200] } }],
+  });
+  return desktop;
+}
+
+async function startDemo(recorder, env = {}) {
+  return Quillfern.start({
+    binary: quillfernBinary,
+    hostPid: DEMO_HOST,
+    env: { ...process.env, ...env },
+    trace: recorder.trace,
+  });
+}
+
+function findNode(node, match) {
+  if (match(node)) return node;
+  for (const child of node.children ?? []) {
+    const found = findNode(child, match);
+    if (found) return found;
+  }
+  return undefined;
+}
+
+test('a whole session: pointer, accessibility and windows', async () => {
+  const recorder = protocolRecorder();
+  const scratch = scratchDesktop();
+  const qf = await startDemo(recorder, { QUILLFERN_STANDIN_EVENTS: scratch.events });
+  try {
+    const hello = await qf.hello();
+    assert.equal(hello.protocol_name, 'quillfern.v1');
+    assert.deepEqual(await qf.a11yProbe(), {});
+    await qf.open();
+
+    const { capture_token, snapshot } = await qf.captureBegin();
+    assert.deepEqual(snapshot.foreground, { pid: 600, window: 41 });
+    const display = snapshot.topology.monitors[0];
+    await qf.frameBind({
+      capture_token,
+      binding_id: 'shot',
+      image: { width: display.width * 2, height: display.height * 2 },
+      display,
+      topology_generation: 0,
+    });
+    assert.deepEqual(
+      await qf.act({ binding_id: 'shot', topology_generation: 0, x: 0.5, y: 0.5, action: { kind: 'click', button: 'left' } }),
+      { committed: true },
+    );
+
+    const { tree, tree_token } = await qf.a11ySnapshot();
+    assert.equal(tree.app_name, 'Notes');
+    const field = findNode(tree.root, (node) => node.role === 'AXTextField');
+    const read = await qf.a11yRead({ tree_token, node_ref: field.ref });
+    assert.equal(read.node_ref, field.ref);
+    assert.match(read.text, /Shopping list/);
+    await assert.rejects(qf.captureWindow({ tree_token }), { name: 'QuillfernError', code: 'unsupported' });
+    assert.deepEqual(await qf.a11yType({ tree_token, text: 'Milk\n' }), { committed: true });
+
+    const { windows } = await qf.a11yListWindows({ include_minimized: true });
+    const drafts = windows.find((row) => row.title === 'Drafts');
+    assert.equal(drafts.minimized, true);
+    const raised = await qf.a11yActivate({ window_id: drafts.window_id });
+    assert.equal(raised.window_id, drafts.window_id);
+    assert.equal(raised.pid, 700);
+    assert.deepEqual(await qf.cancel(), { cancelled: false });
+
+    const exit = await qf.close();
+    assert.deepEqual(exit, { code: 0, signal: null, stderr: '' });
+    recorder.check();
+    const events = scratch.eventLines();
+    assert.ok(events.length >= 4, 'the click and the typing posted events');
+    events.forEach(checkEventLine);
+  } finally {
+    await qf.close();
+    scratch.remove();
+  }
+});
+
+test('refusals carry their code and the details of the two codes that have them', async () => {
+  const recorder = protocolRecorder();
+  const qf = await startDemo(recorder);
+  try {
+    await assert.rejects(qf.open(), (error) => {
+      assert.ok(error instanceof QuillfernError);
+      assert.equal(error.code, 'invalid_state');
+      assert.equal(error.op, 'open');
+      assert.equal(error.id, 1);
+      return true;
+    });
+    await qf.hello();
+    await qf.open();
+    await assert.rejects(
+      qf.act({ binding_id: 'none', topology_generation: 0, x: 0.5, y: 0.5, action: { kind: 'click', button: 'left' } }),
+      { code: 'binding_missing' },
+    );
+    // A value no typed caller could send: quillfern cannot read the line, so the id is null.
+    await assert.rejects(qf.request('a11y_snapshot', { max_nodes: -1 }), { code: 'invalid_request', id: null });
+
+    const { tree_token } = await qf.a11ySnapshot();
+    await assert.rejects(qf.a11yMenu({ tree_token, path: ['File', 'Open'] }), (error) => {
+      assert.equal(error.code, 'a11y_menu_item_missing');
+      assert.equal(error.menu.depth, 1);
+      assert.ok(error.menu.siblings.includes('New Note'), error.menu.siblings.join(', '));
+      return true;
+    });
+
+    let ambiguous;
+    await assert.rejects(qf.a11yActivate({ unique: true, title: 'mail' }), (error) => {
+      assert.equal(error.code, 'activate_ambiguous');
+      assert.equal(error.truncated, false);
+      assert.equal(error.candidates.length, 2);
+      ambiguous = error;
+      return true;
+    });
+    const chosen = await qf.a11yActivate({ window_id: ambiguous.candidates[0].window_id });
+    assert.equal(chosen.window_id, ambiguous.candidates[0].window_id);
+    await assert.rejects(qf.a11yActivate({ title: 'Calendar' }), { code: 'activate_not_found' });
+    recorder.check();
+  } finally {
+    await qf.close();
+  }
+});
+
+test('requests are written one at a time, in the order they were made', async () => {
+  const recorder = protocolRecorder();
+  const order = [];
+  const trace = (direction, line) => {
+    order.push(direction);
+    recorder.trace(direction, line);
+  };
+  // Attached to a process the test started itself, as a host with its own launcher would.
+  const child = spawn(quillfernBinary, ['--host-pid', String(DEMO_HOST)], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const qf = Quillfern.attach({ input: child.stdin, output: child.stdout, trace });
+  const results = await Promise.allSettled([
+    qf.hello(),
+    qf.open(),
+    qf.captureBegin(),
+    qf.cancel(),
+    qf.pause(),
+    qf.a11yListWindows({ pid: 0 }),
+  ]);
+  assert.deepEqual(results.map((r) => r.status), ['fulfilled', 'fulfilled', 'fulfilled', 'fulfilled', 'fulfilled', 'rejected']);
+  assert.equal(results[3].value.cancelled, true, 'cancel dropped the capture made just before');
+  assert.equal(results[4].value.cancelled, false);
+  assert.equal(results[5].reason.code, 'invalid_request');
+  assert.equal(results[5].reason.id, 6, 'a refused query keeps its id');
+  assert.deepEqual(order, Array(6).fill(['send', 'receive']).flat());
+  assert.deepEqual(recorder.sent.map((line) => JSON.parse(line).id), [1, 2, 3, 4, 5, 6]);
+  assert.equal(await qf.close(), undefined);
+  await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once('exit', resolve)));
+  assert.equal(child.exitCode, 0);
+  recorder.check();
+});
+
+test('a request past its time limit is rejected and its late answer does not confuse the next', async () => {
+  const recorder = protocolRecorder();
+  const scratch = scratchDesktop();
+  scratch.write(desktopWithAStuckWindow());
+  const qf = await startDemo(recorder, scratch.env);
+  try {
+    await qf.hello();
+    await qf.open();
+    const started = Date.now();
+    const stuck = qf.a11yActivate({ pid: 800 }, { timeoutMs: 300 });
+    const next = qf.cancel();
+    await assert.rejects(stuck, (error) => {
+      assert.ok(error instanceof QuillfernTimeoutError);
+      assert.equal(error.op, 'a11y_activate');
+      return true;
+    });
+    assert.ok(Date.now() - started < 4000, 'the time limit ended the wait, not the answer');
+    // quillfern answers the activation (activate_failed after its wait) and then the cancel.
+    assert.deepEqual(await next, { cancelled: false });
+    assert.equal(recorder.received.length, 4);
+    assert.match(recorder.received[2], /"activate_failed"/);
+    recorder.check();
+  } finally {
+    await qf.close();
+    scratch.remove();
+  }
+});
+
+test('the process dying rejects what is pending and what comes after, and is reported', async () => {
+  const recorder = protocolRecorder();
+  const scratch = scratchDesktop();
+  scratch.write(desktopWithAStuckWindow());
+  const qf = await startDemo(recorder, scratch.env);
+  try {
+    await qf.hello();
+    await qf.open();
+    const exited = new Promise((resolve) => qf.once('exit', resolve));
+    const pending = qf.a11yActivate({ pid: 800 });
+    const queued = qf.cancel();
+    setTimeout(() => process.kill(qf.pid, 'SIGKILL'), 200);
+    await assert.rejects(pending, QuillfernExitedError);
+    await assert.rejects(queued, QuillfernExitedError);
+    assert.deepEqual(await exited, { code: null, signal: 'SIGKILL', stderr: '' });
+    await assert.rejects(qf.hello(), /quillfern ended before answering hello: it was ended by SIGKILL/);
+    assert.deepEqual(await qf.close(), { code: null, signal: 'SIGKILL', stderr: '' });
+    recorder.check();
+  } finally {
+    scratch.remove();
+  }
+});
+
+test('close() kills a process that does not end within the grace period', async () => {
+  const qf = await startDemo(protocolRecorder());
+  await qf.hello();
+  process.kill(qf.pid, 'SIGSTOP');  // answers nothing and never sees the end of its input
+  const started = Date.now();
+  const exit = await qf.close({ graceMs: 300 });
+  assert.equal(exit.signal, 'SIGKILL');
+  assert.ok(Date.now() - started < 5000);
+});
+
+test('a binary that cannot be started rejects start()', async () => {
+  await assert.rejects(Quillfern.start({ binary: '/nonexistent/quillfern' }), { code: 'ENOENT' });
+});
