@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the demo need on a fresh Debian machine, then the
+# Installs what the build, the tests and the demo need on a fresh Debian machine (or a Mac,
+# through Homebrew), then the
 # host kit's npm packages from their committed lockfiles and the kit's build. Packages already
 # present are not touched, so a second run costs little.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 
+install_debian_packages() {
 packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev valgrind)
 # tollbeck builds against the Node.js headers; the machine's Node.js brings them, Debian's
@@ -27,6 +29,26 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+}
+
+# On a Mac the same come from Homebrew; the compiler is Apple's (Xcode command line tools).
+install_homebrew_packages() {
+  command -v brew >/dev/null 2>&1 || { echo "setup: Homebrew (https://brew.sh) is needed" >&2; exit 1; }
+  local missing=()
+  for package in cmake googletest google-benchmark nlohmann-json node; do
+    brew list --versions "$package" >/dev/null 2>&1 || missing+=("$package")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    brew install "${missing[@]}"
+  fi
+}
+
+if [ "$(uname -s)" = Darwin ]; then
+  install_homebrew_packages
+else
+  install_debian_packages
 fi
 
 # The host kit (clients/node: TypeScript, ajv and Node's types, all for building and testing)

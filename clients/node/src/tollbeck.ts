@@ -4,7 +4,7 @@
 export type AuthorizationStatus = 'not-determined' | 'denied' | 'authorized' | 'provisional' | 'unknown';
 
 /** Why the query ended without the system's answer (status is then "unknown", settings 0). */
-export type AuthorizationReason = 'no-bundle' | 'no-bundle-proxy' | 'no-center' | 'timeout';
+export type AuthorizationReason = 'no-bundle' | 'no-bundle-proxy' | 'timeout';
 
 /** The system's values of alertSetting, soundSetting and badgeSetting, passed on as they are. */
 export const NotificationSetting = { notSupported: 0, disabled: 1, enabled: 2 } as const;
