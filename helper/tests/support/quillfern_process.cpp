@@ -208,6 +208,7 @@ std::size_t QuillfernProcess::flood(std::string_view line) {
   while (true) {
     const ssize_t n = ::write(input_, framed.data() + offset, framed.size() - offset);
     if (n > 0) {
+      transcribe(transcript_in_, std::string_view(framed).substr(offset, static_cast<std::size_t>(n)));
       total += static_cast<std::size_t>(n);
       offset = (offset + static_cast<std::size_t>(n)) % framed.size();
     } else if (n < 0 && errno == EAGAIN) {
