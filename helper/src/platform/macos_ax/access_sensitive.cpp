@@ -20,8 +20,12 @@ bool is_sensitive_role(std::string_view role, const std::optional<std::string>& 
   return false;
 }
 
-bool is_sensitive(AXUIElementRef element) {
-  return is_sensitive_role(read_role(element), read_text(element, "AXSubrole"));
+RoleAndSubrole read_role_and_subrole(AXUIElementRef element) {
+  static constexpr std::string_view kNames[] = {"AXRole", "AXSubrole"};
+  const AttributeValues values = read_attributes(element, kNames);
+  return RoleAndSubrole{values.text(0).value_or("AXUnknown"), values.text(1)};
 }
+
+bool is_sensitive(AXUIElementRef element) { return read_role_and_subrole(element).sensitive(); }
 
 }  // namespace qf

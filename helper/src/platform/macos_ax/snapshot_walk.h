@@ -37,6 +37,7 @@ struct SnapshotWalk {
   uint32_t folded = 0;    // numbered wrappers replaced by their child
   bool include_static = true;
   bool truncated = false;
+  bool out_of_time = false;  // the request's time ran out, or the application stopped answering
 };
 
 // The node of `element`, or nothing when it is dropped or a budget ran out. `path` holds the
