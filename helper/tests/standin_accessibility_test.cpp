@@ -701,14 +701,16 @@ TEST(StandinAXValue, HoldsPointsSizesAndRectangles) {
       }
     }
   }
-  const AXError error = kAXErrorNoValue;
-  CFRef<AXValueRef> boxed = CFRef<AXValueRef>::adopt(AXValueCreate(kAXValueTypeAXError, &error));
-  ASSERT_TRUE(boxed);
-  AXError back = kAXErrorSuccess;
-  ASSERT_TRUE(AXValueGetValue(boxed.get(), kAXValueTypeAXError, &back));
-  EXPECT_EQ(back, kAXErrorNoValue);
-  CGRect not_an_error{};
-  EXPECT_FALSE(AXValueGetValue(boxed.get(), kAXValueTypeCGRect, &not_an_error));
+  {
+    const AXError error = kAXErrorNoValue;
+    CFRef<AXValueRef> boxed = CFRef<AXValueRef>::adopt(AXValueCreate(kAXValueTypeAXError, &error));
+    ASSERT_TRUE(boxed);
+    AXError back = kAXErrorSuccess;
+    ASSERT_TRUE(AXValueGetValue(boxed.get(), kAXValueTypeAXError, &back));
+    EXPECT_EQ(back, kAXErrorNoValue);
+    CGRect not_an_error{};
+    EXPECT_FALSE(AXValueGetValue(boxed.get(), kAXValueTypeCGRect, &not_an_error));
+  }
   CFRange range{0, 1};
   EXPECT_EQ(AXValueCreate(kAXValueTypeCFRange, &range), nullptr);
   EXPECT_EQ(live_objects(), before);
