@@ -72,6 +72,19 @@ class AttributeValues {
   CFRef<CFArrayRef> values_;
   std::size_t count_ = 0;
 };
+// The names of a batched read as the call takes them. Walks that read the same names of many
+// elements make them once.
+class AttributeNames {
+ public:
+  explicit AttributeNames(std::span<const std::string_view> names);
+  CFArrayRef get() const { return array_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  CFRef<CFArrayRef> array_;
+  std::size_t size_ = 0;
+};
+AttributeValues read_attributes(AXUIElementRef element, const AttributeNames& names);
 AttributeValues read_attributes(AXUIElementRef element, std::span<const std::string_view> names);
 
 // ---------------------------------------------------------------- one attribute
@@ -110,6 +123,9 @@ struct RoleAndSubrole {
   bool sensitive() const { return is_sensitive_role(role, subrole); }
 };
 RoleAndSubrole read_role_and_subrole(AXUIElementRef element);
+// The same with the names made once by the caller (role_and_subrole_names()).
+RoleAndSubrole read_role_and_subrole(AXUIElementRef element, const AttributeNames& names);
+AttributeNames role_and_subrole_names();
 
 Status probe_accessibility();  // macos_accessibility_denied, a11y_unavailable
 Result<AXElement> open_application(int32_t pid);  // a11y_action_failed

@@ -42,8 +42,7 @@ bool AttributeValues::supports(std::size_t index) const {
   return value != nullptr && error_in(value) != kAXErrorAttributeUnsupported;
 }
 
-AttributeValues read_attributes(AXUIElementRef element, std::span<const std::string_view> names) {
-  if (element == nullptr || names.empty()) return {};
+AttributeNames::AttributeNames(std::span<const std::string_view> names) : size_(names.size()) {
   std::vector<CFRef<CFStringRef>> strings;
   std::vector<const void*> refs;
   strings.reserve(names.size());
@@ -52,16 +51,24 @@ AttributeValues read_attributes(AXUIElementRef element, std::span<const std::str
     strings.push_back(make_cf_string(name));
     refs.push_back(strings.back().get());
   }
-  const auto attributes = CFRef<CFArrayRef>::adopt(CFArrayCreate(
+  array_ = CFRef<CFArrayRef>::adopt(CFArrayCreate(
       kCFAllocatorDefault, refs.data(), static_cast<CFIndex>(refs.size()), &kCFTypeArrayCallBacks));
-  if (!attributes) return {};
+}
+
+AttributeValues read_attributes(AXUIElementRef element, const AttributeNames& names) {
+  if (element == nullptr || names.size() == 0 || names.get() == nullptr) return {};
   CFRef<CFArrayRef> values;
   const std::optional<AXError> error = ask(element, [&] {
     return AXUIElementCopyMultipleAttributeValues(
-        element, attributes.get(), static_cast<AXCopyMultipleAttributeOptions>(0), values.out());
+        element, names.get(), static_cast<AXCopyMultipleAttributeOptions>(0), values.out());
   });
   if (error != kAXErrorSuccess || !is_cf_type(values.get(), CFArrayGetTypeID())) return {};
   return AttributeValues(std::move(values), names.size());
+}
+
+AttributeValues read_attributes(AXUIElementRef element, std::span<const std::string_view> names) {
+  if (element == nullptr || names.empty()) return {};
+  return read_attributes(element, AttributeNames(names));
 }
 
 }  // namespace qf

@@ -126,7 +126,10 @@ SnapshotWalk::SnapshotWalk(double x, double y, const SnapshotLimits& limits)
       origin_y(y),
       max_nodes(limit_or_default(limits.max_nodes, kDefaultMaxNodes, kMaxNodesCap)),
       max_depth(limit_or_default(limits.max_depth, kDefaultMaxDepth, kMaxDepthCap)),
-      include_static(limits.include_static) {}
+      include_static(limits.include_static),
+      identity_names(role_and_subrole_names()),
+      node_names(kNodeAttributes),
+      closed_node_names(std::span(kNodeAttributes).first(kChildren)) {}
 
 bool SnapshotWalk::budget_exhausted() const {
   return numbered - folded >= max_nodes || size_estimate > kSizeEstimateBudget || out_of_time;
@@ -148,7 +151,7 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, AXUIElementRef element, u
     return std::nullopt;
   }
   A11yNode node;
-  const RoleAndSubrole identity = read_role_and_subrole(element);
+  const RoleAndSubrole identity = read_role_and_subrole(element, walk.identity_names);
   if (stop_for_time(walk, element)) return std::nullopt;
   node.role = identity.role;
   node.subrole = identity.subrole;
@@ -156,8 +159,8 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, AXUIElementRef element, u
 
   // Only now that the element is known not to be sensitive is anything else read.
   const bool closed = one_of(node.role, kClosedRoles);
-  const AttributeValues values = read_attributes(
-      element, std::span(kNodeAttributes).first(closed ? kChildren : kNodeAttributes.size()));
+  const AttributeValues values =
+      read_attributes(element, closed ? walk.closed_node_names : walk.node_names);
   node.actions = action_names(element);
   if (stop_for_time(walk, element)) return std::nullopt;
 

@@ -57,14 +57,20 @@ struct TextElement {
   std::vector<TextElement> children;  // as first read; each loaded when first visited
 };
 
-void load(TextElement& element) {
+// The names of the two reads, made once for a whole read.
+struct TextNames {
+  AttributeNames identity = role_and_subrole_names();
+  AttributeNames texts = AttributeNames(kTextAttributes);
+};
+
+void load(TextElement& element, const TextNames& names) {
   if (element.loaded) return;
   element.loaded = true;
-  const RoleAndSubrole identity = read_role_and_subrole(element.ref.get());
+  const RoleAndSubrole identity = read_role_and_subrole(element.ref.get(), names.identity);
   element.role = identity.role;
   element.sensitive = identity.sensitive();
   if (element.sensitive) return;
-  const AttributeValues values = read_attributes(element.ref.get(), kTextAttributes);
+  const AttributeValues values = read_attributes(element.ref.get(), names.texts);
   for (AXElement& child : elements_of(values[kChildren])) {
     element.children.emplace_back(std::move(child));
   }
@@ -141,7 +147,7 @@ class TextWalk {
       c_.truncated = true;
       return false;
     }
-    load(element);
+    load(element, names_);
     if (!may_walk_on(element.ref.get())) {
       c_.truncated = true;  // read only in part
       return false;
@@ -243,6 +249,7 @@ class TextWalk {
   }
 
   TextCollector& c_;
+  TextNames names_;
   bool depth_cut_ = false;
 };
 
