@@ -147,9 +147,9 @@ Outcome activate_listed(Session& session, const A11yActivate& request) {
       const std::vector<WindowCandidate> kept = matching(windows, request.pid, request.title);
       if (screen_locked()) return ErrorCode::screen_locked;
       WindowListResult rows = build_window_rows(session.window_registry, kept, session.now_ms());
+      rows.truncated = rows.truncated || listing->truncated;
       Outcome outcome(ErrorCode::activate_ambiguous);
-      outcome.ambiguous =
-          AmbiguousWindows{std::move(rows.rows), rows.truncated || listing->truncated};
+      outcome.ambiguous = AmbiguousWindows{std::move(rows.rows), rows.truncated};
       return outcome;
     }
     // Unique, or missing, only among the windows listed before the time ran out.
