@@ -42,7 +42,7 @@ static const uint32_t kAXValueAXErrorType = kAXValueTypeAXError;
 static const uint32_t kAXValueIllegalType = kAXValueTypeIllegal;
 
 // CF_OPTIONS: in C++ the type is the integer itself and the constants an anonymous enum.
-typedef UInt32 AXCopyMultipleAttributeOptions;
+typedef uint32_t AXCopyMultipleAttributeOptions;
 enum : AXCopyMultipleAttributeOptions { kAXCopyMultipleAttributeOptionStopOnError = 0x1 };
 
 STANDIN_ASSUME_NONNULL_BEGIN
