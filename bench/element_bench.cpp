@@ -1,6 +1,7 @@
 // The cost of element text reading and typing against the stand-in. Reading: the text of a
 // 20000-element subtree (sections of headings, buttons, table rows and inline runs), with
-// the elements charged, the accessibility calls per element and elements per second. Typing:
+// the elements charged, the accessibility calls and round trips per element, what those
+// round trips would cost at 50 µs each, and elements per second. Typing:
 // a 4096-byte text; the events it becomes, their rate on the virtual clock (the 12 ms pacing
 // is all of it) and our own cost per event, which is the wall time per call over its events
 // since the pauses cost no real time on the virtual clock.
@@ -73,11 +74,13 @@ void BM_ReadText20000Elements(benchmark::State& state) {
   window.subrole = "AXStandardWindow";
 
   uint64_t ax_calls = 0;
+  uint64_t round_trips = 0;
   uint32_t visited = 0;
   bool truncated = false;
   std::size_t bytes = 0;
   for (auto _ : state) {
     const uint64_t before = standin::call_counts().ax_calls;
+    const uint64_t trips_before = standin::call_counts().ax_round_trips;
     const qf::Result<qf::TextRead> read =
         qf::read_element_text(qf::test::element_host(), qf::test::notes_window(), window, 65536);
     if (!read.ok()) {
@@ -85,6 +88,7 @@ void BM_ReadText20000Elements(benchmark::State& state) {
       break;
     }
     ax_calls += standin::call_counts().ax_calls - before;
+    round_trips += standin::call_counts().ax_round_trips - trips_before;
     visited = read->nodes_visited;
     truncated = read->truncated;
     bytes = read->text.size();
@@ -95,6 +99,10 @@ void BM_ReadText20000Elements(benchmark::State& state) {
   state.counters["text_bytes"] = static_cast<double>(bytes);
   state.counters["ax_calls_per_element"] =
       benchmark::Counter(static_cast<double>(ax_calls) / visited, benchmark::Counter::kAvgIterations);
+  state.counters["round_trips_per_element"] = benchmark::Counter(
+      static_cast<double>(round_trips) / visited, benchmark::Counter::kAvgIterations);
+  state.counters["round_trip_s_at_50us"] = benchmark::Counter(
+      static_cast<double>(round_trips) * 50e-6, benchmark::Counter::kAvgIterations);
   state.counters["elements_per_second"] =
       benchmark::Counter(static_cast<double>(visited), benchmark::Counter::kIsIterationInvariantRate);
   standin::reset_desktop();

@@ -1,5 +1,6 @@
 // A snapshot of a 4000-node window through the stand-in, with the serialization of its tree:
-// time per node and accessibility calls per node. The window holds 43 lists of 92 buttons
+// our own time per node, accessibility calls and round trips per node, and what those round
+// trips would cost at 50 µs each, about what a promptly answering application on a Mac takes. The window holds 43 lists of 92 buttons
 // (1 + 43 + 43 * 92 = 4000 nodes, the largest tree a snapshot may keep). The buttons carry no
 // texts: at 512 bytes per node the size estimate leaves about 8 KB of text for the whole tree,
 // so a window of titled elements reaches the size budget before 4000 nodes.
@@ -17,6 +18,7 @@ using nlohmann::json;
 constexpr int kLists = 43;
 constexpr int kButtonsPerList = 92;
 constexpr double kNodes = 1 + kLists + kLists * kButtonsPerList;
+constexpr double kRoundTripSeconds = 50e-6;
 
 json big_window_desktop() {
   json lists = json::array();
@@ -50,6 +52,7 @@ void BM_SnapshotOf4000Nodes(benchmark::State& state) {
   const qf::HostIdentity host{500, 1};
   const qf::SnapshotLimits limits{4000, 48, true};
   const uint64_t calls_before = standin::call_counts().ax_calls;
+  const uint64_t trips_before = standin::call_counts().ax_round_trips;
   std::size_t bytes = 0;
   for (auto _ : state) {
     qf::Result<qf::TreeSnapshot> snapshot = qf::take_snapshot(host, qf::WindowKey{600, 41}, limits);
@@ -62,11 +65,15 @@ void BM_SnapshotOf4000Nodes(benchmark::State& state) {
     benchmark::DoNotOptimize(text.data());
   }
   const double calls = static_cast<double>(standin::call_counts().ax_calls - calls_before);
+  const double trips =
+      static_cast<double>(standin::call_counts().ax_round_trips - trips_before);
   const double iterations = static_cast<double>(state.iterations());
   state.counters["time_per_node"] =
       benchmark::Counter(kNodes, benchmark::Counter::kIsIterationInvariantRate |
                                      benchmark::Counter::kInvert);
   state.counters["ax_calls_per_node"] = calls / iterations / kNodes;
+  state.counters["round_trips_per_node"] = trips / iterations / kNodes;
+  state.counters["round_trip_s_at_50us"] = trips / iterations * kRoundTripSeconds;
   state.counters["tree_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_SnapshotOf4000Nodes)->Unit(benchmark::kMillisecond);

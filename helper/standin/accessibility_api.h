@@ -41,6 +41,10 @@ static const uint32_t kAXValueCFRangeType = kAXValueTypeCFRange;
 static const uint32_t kAXValueAXErrorType = kAXValueTypeAXError;
 static const uint32_t kAXValueIllegalType = kAXValueTypeIllegal;
 
+// CF_OPTIONS: in C++ the type is the integer itself and the constants an anonymous enum.
+typedef uint32_t AXCopyMultipleAttributeOptions;
+enum : AXCopyMultipleAttributeOptions { kAXCopyMultipleAttributeOptionStopOnError = 0x1 };
+
 STANDIN_ASSUME_NONNULL_BEGIN
 
 Boolean AXIsProcessTrusted(void);
@@ -50,11 +54,15 @@ AXUIElementRef AXUIElementCreateApplication(pid_t pid);
 AXError AXUIElementSetMessagingTimeout(AXUIElementRef element, float timeoutInSeconds);
 AXError AXUIElementCopyAttributeValue(AXUIElementRef element, CFStringRef attribute,
                                       CFTypeRef _Nullable* _Nonnull value);
+AXError AXUIElementCopyMultipleAttributeValues(AXUIElementRef element, CFArrayRef attributes,
+                                               AXCopyMultipleAttributeOptions options,
+                                               CFArrayRef _Nullable* _Nonnull values);
 AXError AXUIElementCopyAttributeNames(AXUIElementRef element, CFArrayRef _Nullable* _Nonnull names);
 AXError AXUIElementCopyActionNames(AXUIElementRef element, CFArrayRef _Nullable* _Nonnull names);
 AXError AXUIElementSetAttributeValue(AXUIElementRef element, CFStringRef attribute,
                                      CFTypeRef value);
 AXError AXUIElementPerformAction(AXUIElementRef element, CFStringRef action);
+AXError AXUIElementGetPid(AXUIElementRef element, pid_t* pid);
 
 CFTypeID AXValueGetTypeID(void);
 AXValueRef _Nullable AXValueCreate(AXValueType theType, const void* valuePtr);

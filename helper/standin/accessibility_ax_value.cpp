@@ -1,8 +1,9 @@
-// AXValue: the boxed CGPoint, CGSize and CGRect of the geometry attributes. Only these three
-// types exist in the simulation; creating any other type (CFRange, AXError) gives NULL, and
-// reading a value as a type it does not hold gives false, as the real call does. These are
-// local operations on a value, not calls to another application, so they are not counted
-// among the AX calls and do not re-read the desktop.
+// AXValue: the boxed CGPoint, CGSize and CGRect of the geometry attributes, and the AXError
+// that a batched read puts in the place of an attribute it could not read. Only these four
+// types exist in the simulation; creating any other type (CFRange) gives NULL, and reading a
+// value as a type it does not hold gives false, as the real call does. These are local
+// operations on a value, not calls to another application, so they are not counted among the
+// AX calls and do not re-read the desktop.
 #include "standin/cf_object.h"
 
 namespace {
@@ -34,6 +35,9 @@ AXValueRef AXValueCreate(AXValueType theType, const void* valuePtr) {
     case kAXValueTypeCGRect:
       rect = *static_cast<const CGRect*>(valuePtr);
       break;
+    case kAXValueTypeAXError:
+      return static_cast<AXValueRef>(
+          standin::ref_of(new AXValueObject(*static_cast<const AXError*>(valuePtr))));
     default:
       return nullptr;
   }
@@ -58,6 +62,9 @@ Boolean AXValueGetValue(AXValueRef value, AXValueType theType, void* valuePtr) {
       break;
     case kAXValueTypeCGRect:
       *static_cast<CGRect*>(valuePtr) = object->rect;
+      break;
+    case kAXValueTypeAXError:
+      *static_cast<AXError*>(valuePtr) = object->error;
       break;
     default:
       return false;

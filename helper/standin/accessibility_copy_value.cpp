@@ -15,8 +15,7 @@ CFTypeRef new_ax_value(AXValueType type, CGRect rect) {
 
 }  // namespace
 
-AXError copy_value_out(const App* app, float messaging_timeout, const AttributeValue& value,
-                       CFTypeRef* out) {
+AXError copy_value_out(const App* app, const AttributeValue& value, CFTypeRef* out) {
   return std::visit(
       [&](const auto& held) -> AXError {
         using T = std::decay_t<decltype(held)>;
@@ -36,14 +35,14 @@ AXError copy_value_out(const App* app, float messaging_timeout, const AttributeV
           *out = new_ax_value(kAXValueTypeCGRect, held);
         } else if constexpr (std::is_same_v<T, ElementPtr>) {
           if (held == nullptr || app == nullptr) return kAXErrorNoValue;
-          *out = new_handle(*app, held, messaging_timeout);
+          *out = new_handle(*app, held);
         } else if constexpr (std::is_same_v<T, std::vector<ElementPtr>>) {
           std::vector<CFTypeRef> handles;
           handles.reserve(held.size());
           if (app != nullptr)
             for (const ElementPtr& element : held)
               if (element != nullptr)
-                handles.push_back(new_handle(*app, element, messaging_timeout));
+                handles.push_back(new_handle(*app, element));
           *out = make_array_adopting(std::move(handles));
         } else {
           static_assert(std::is_same_v<T, Unreadable>);

@@ -1,6 +1,6 @@
 // The calls that make element handles, set their messaging timeout, or ask about this
 // process: AXIsProcessTrusted, AXUIElementCreateSystemWide, AXUIElementCreateApplication,
-// AXUIElementSetMessagingTimeout, AXUIElementGetTypeID.
+// AXUIElementSetMessagingTimeout, AXUIElementGetPid, AXUIElementGetTypeID.
 //
 // Choices that follow macOS where the simulation has to pick:
 // - AXUIElementCreateSystemWide and AXUIElementCreateApplication never give NULL (the SDK
@@ -8,9 +8,12 @@
 //   handle, and calls on it fail later when nobody answers for that pid (kAXErrorCannotComplete,
 //   as for an application the desktop marks unreachable).
 // - The messaging timeout is local to the handle and is not sent anywhere, so setting it
-//   succeeds even for a timing-out application; handles read through it inherit it. On the
-//   system-wide element it sets the timeout of every handle that has none (0: the default).
-//   A negative or not-a-number timeout answers kAXErrorIllegalArgument.
+//   succeeds even for a timing-out application; handles read through it do not take it over.
+//   On the system-wide element it sets the global timeout, which every handle without one of
+//   its own waits (0: back to the system default). A negative or not-a-number timeout
+//   answers kAXErrorIllegalArgument.
+// - AXUIElementGetPid is local too: it answers the pid the handle was made for, whether or
+//   not that application answers; the system-wide element has none (kAXErrorIllegalArgument).
 #include <cmath>
 
 #include "standin/accessibility_internal.h"
@@ -54,6 +57,17 @@ AXError AXUIElementSetMessagingTimeout(AXUIElementRef element, float timeoutInSe
   } else {
     handle->messaging_timeout = timeoutInSeconds;
   }
+  return kAXErrorSuccess;
+}
+
+AXError AXUIElementGetPid(AXUIElementRef element, pid_t* pid) {
+  using namespace standin;
+  ax::enter_call();
+  if (element == nullptr || pid == nullptr || object_of(element)->kind != CFKind::ax_element)
+    return kAXErrorIllegalArgument;
+  const auto* handle = object_as<AXElementObject>(element);
+  if (handle->target == AXElementObject::Target::system_wide) return kAXErrorIllegalArgument;
+  *pid = handle->pid;
   return kAXErrorSuccess;
 }
 

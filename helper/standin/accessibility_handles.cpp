@@ -10,10 +10,16 @@
 //   is replaced, it answers kAXErrorInvalidUIElement.
 // - While this process is not trusted for accessibility, every call on an element answers
 //   kAXErrorAPIDisabled, as macOS refuses them; creating elements still works.
+// - Messaging timeouts are per element handle, as AXUIElement.h says: a timeout set on a
+//   handle applies to that handle alone; every other handle, also one read through it (a
+//   window, a child, a menu), waits the global timeout set on the system-wide element, else
+//   the system's default of about 6 s.
 // - A timing-out application answers kAXErrorCannotComplete to every call on it and on its
-//   elements, after the messaging timeout has passed: the stand-in clock moves on by the
-//   handle's timeout (the one set on it or inherited from the handle it was read through,
-//   else the system-wide one, 6 s by default).
+//   elements, after the messaging timeout has passed: the stand-in clock moves on by that
+//   timeout. A batched read fails like this once, as a whole.
+// - Every call that asks an application something is one round trip, however many
+//   attributes it names; an application's round_trip_us moves the stand-in clock by that
+//   much per round trip (sleeping for real when the virtual clock is off, as in the binary).
 #include <cmath>
 
 #include "standin/accessibility_internal.h"
@@ -24,11 +30,17 @@ namespace {
 
 constexpr float kDefaultMessagingTimeout = 6.0f;  // seconds, the system's default
 
+// Waits on the stand-in clock: moves virtual time, or sleeps in the binary.
+void wait_us(uint64_t us) {
+  const timespec pause{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000 * 1000)};
+  standin_nanosleep(&pause, nullptr);
+}
+
 void wait_out_timeout(const AXElementObject& handle) {
   float seconds =
       handle.messaging_timeout > 0 ? handle.messaging_timeout : global_messaging_timeout();
   if (seconds <= 0) seconds = kDefaultMessagingTimeout;
-  advance_clock_ms(static_cast<uint64_t>(std::llround(static_cast<double>(seconds) * 1000)));
+  wait_us(static_cast<uint64_t>(std::llround(static_cast<double>(seconds) * 1e6)));
 }
 
 }  // namespace
@@ -58,6 +70,7 @@ AXError resolve(AXUIElementRef ref, Resolved& out) {
   if (ref == nullptr || object_of(ref)->kind != CFKind::ax_element) return kAXErrorIllegalArgument;
   auto* handle = object_as<AXElementObject>(ref);
   out = Resolved{handle, nullptr, nullptr};
+  ++call_counts().ax_round_trips;
   if (!desktop().trusted) return kAXErrorAPIDisabled;
   if (handle->target == AXElementObject::Target::system_wide) return kAXErrorSuccess;
 
@@ -69,6 +82,7 @@ AXError resolve(AXUIElementRef ref, Resolved& out) {
     wait_out_timeout(*handle);
     return kAXErrorCannotComplete;
   }
+  if (app->round_trip_us > 0) wait_us(app->round_trip_us);
   out.app = app;
   if (names_application) {
     out.element = app->element;
@@ -79,11 +93,10 @@ AXError resolve(AXUIElementRef ref, Resolved& out) {
   return kAXErrorSuccess;
 }
 
-AXUIElementRef new_handle(const App& app, const ElementPtr& element, float messaging_timeout) {
+AXUIElementRef new_handle(const App& app, const ElementPtr& element) {
   const auto target = element == app.element ? AXElementObject::Target::application
                                              : AXElementObject::Target::element;
   auto* handle = new AXElementObject(target, app.pid, element);
-  handle->messaging_timeout = messaging_timeout;
   return static_cast<AXUIElementRef>(ref_of(handle));
 }
 

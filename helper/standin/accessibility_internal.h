@@ -29,7 +29,9 @@ struct Resolved {
   bool application() const { return app != nullptr && element == app->element; }
 };
 
-// Resolves `ref` for one call, or answers the code the call fails with instead:
+// Resolves `ref` for one call that asks the element's application something: one round trip,
+// counted in call_counts().ax_round_trips, which costs the application's round_trip_us on
+// the stand-in clock. Or answers the code the call fails with instead:
 // kAXErrorIllegalArgument for NULL or a non-element, kAXErrorAPIDisabled while the process
 // is not trusted, kAXErrorCannotComplete for an application that cannot be messaged (none
 // with that pid, unreachable, or timing out: the clock then moves on by the handle's
@@ -39,10 +41,10 @@ AXError resolve(AXUIElementRef ref, Resolved& out);
 // The attribute or action name a caller passed; nullopt for NULL or a non-string.
 std::optional<std::string> name_of(CFStringRef name);
 
-// A new handle (count 1, owned by the caller) for `element` of `app`, carrying the messaging
-// timeout of the handle it was read through. The application element gets an application
-// handle, as on a Mac where it is the same element whichever way it was reached.
-AXUIElementRef new_handle(const App& app, const ElementPtr& element, float messaging_timeout);
+// A new handle (count 1, owned by the caller) for `element` of `app`, with no messaging
+// timeout of its own. The application element gets an application handle, as on a Mac where
+// it is the same element whichever way it was reached.
+AXUIElementRef new_handle(const App& app, const ElementPtr& element);
 
 // The timeout set on the system-wide element (0: the system default).
 float& global_messaging_timeout();
@@ -85,7 +87,6 @@ bool owns_front_window(const App& app);
 // ---------------------------------------------------------------- values
 // The CF form of an attribute value, as a new reference in `out`; element values become
 // handles of `app`'s elements. Unreadable values and missing elements answer kAXErrorNoValue.
-AXError copy_value_out(const App* app, float messaging_timeout, const AttributeValue& value,
-                       CFTypeRef* out);
+AXError copy_value_out(const App* app, const AttributeValue& value, CFTypeRef* out);
 
 }  // namespace standin::ax

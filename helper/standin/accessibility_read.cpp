@@ -1,7 +1,16 @@
-// The reading calls: an attribute's value, the attribute names and the action names. Every
-// result is a new CF object that the caller releases; on failure the out-parameter is NULL.
-// A name list never fails for a reachable, living element: an element without actions gives
-// an empty array.
+// The reading calls: an attribute's value, several attributes' values at once, the attribute
+// names and the action names. Every result is a new CF object that the caller releases; on
+// failure the out-parameter is NULL. A name list never fails for a reachable, living
+// element: an element without actions gives an empty array.
+//
+// AXUIElementCopyMultipleAttributeValues, as AXUIElement.h documents it: one round trip for
+// all the names. The element is resolved once, so a timing-out application fails the whole
+// call once with kAXErrorCannotComplete, and a removed element the whole call with
+// kAXErrorInvalidUIElement. Otherwise the array has one entry per name, in order: the value,
+// or, for a name that cannot be read, an AXValue of type kAXValueTypeAXError holding the
+// error that reading it alone would answer; with kAXCopyMultipleAttributeOptionStopOnError
+// the first such error is answered for the whole call instead. NULL or anything but an
+// array of strings for the names: kAXErrorIllegalArgument.
 #include "standin/accessibility_attribute_lookup.h"
 
 namespace {
@@ -30,7 +39,44 @@ AXError AXUIElementCopyAttributeValue(AXUIElementRef element, CFStringRef attrib
   if (AXError error = ax::resolve(element, target)) return error;
   ax::Lookup found;
   if (AXError error = ax::look_up_attribute(target, *name, found)) return error;
-  return ax::copy_value_out(found.owner, target.handle->messaging_timeout, found.value, value);
+  return ax::copy_value_out(found.owner, found.value, value);
+}
+
+AXError AXUIElementCopyMultipleAttributeValues(AXUIElementRef element, CFArrayRef attributes,
+                                               AXCopyMultipleAttributeOptions options,
+                                               CFArrayRef* values) {
+  ax::enter_call();
+  if (values == nullptr) return kAXErrorIllegalArgument;
+  *values = nullptr;
+  if (attributes == nullptr || object_of(attributes)->kind != CFKind::array)
+    return kAXErrorIllegalArgument;
+  std::vector<std::string> names;
+  for (CFTypeRef entry : object_as<CFArrayObject>(attributes)->values) {
+    auto name = ax::name_of(static_cast<CFStringRef>(entry));
+    if (!name) return kAXErrorIllegalArgument;
+    names.push_back(std::move(*name));
+  }
+  ax::Resolved target;
+  if (AXError error = ax::resolve(element, target)) return error;
+
+  std::vector<CFTypeRef> out;
+  out.reserve(names.size());
+  for (const std::string& name : names) {
+    ax::Lookup found;
+    CFTypeRef value = nullptr;
+    AXError error = ax::look_up_attribute(target, name, found);
+    if (error == kAXErrorSuccess) error = ax::copy_value_out(found.owner, found.value, &value);
+    if (error != kAXErrorSuccess) {
+      if ((options & kAXCopyMultipleAttributeOptionStopOnError) != 0) {
+        for (CFTypeRef made : out) CFRelease(made);
+        return error;
+      }
+      value = AXValueCreate(kAXValueTypeAXError, &error);
+    }
+    out.push_back(value);
+  }
+  *values = make_array_adopting(std::move(out));
+  return kAXErrorSuccess;
 }
 
 AXError AXUIElementCopyAttributeNames(AXUIElementRef element, CFArrayRef* names) {

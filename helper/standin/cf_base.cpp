@@ -64,7 +64,7 @@ bool objects_equal(const CFObject* a, const CFObject* b) {
     case CFKind::ax_value: {
       const auto* x = static_cast<const AXValueObject*>(a);
       const auto* y = static_cast<const AXValueObject*>(b);
-      return x->value_type == y->value_type && x->rect.origin.x == y->rect.origin.x &&
+      return x->value_type == y->value_type && x->error == y->error && x->rect.origin.x == y->rect.origin.x &&
              x->rect.origin.y == y->rect.origin.y && x->rect.size.width == y->rect.size.width &&
              x->rect.size.height == y->rect.size.height;
     }

@@ -85,6 +85,12 @@ CFDictionaryObject::~CFDictionaryObject() {
 AXValueObject::AXValueObject(AXValueType type, CGRect rect_)
     : CFObject(CFKind::ax_value), value_type(type), rect(rect_) {}
 
+AXValueObject::AXValueObject(AXError error_)
+    : CFObject(CFKind::ax_value),
+      value_type(kAXValueTypeAXError),
+      rect{CGPoint{0, 0}, CGSize{0, 0}},
+      error(error_) {}
+
 AXElementObject::AXElementObject(Target target_, int32_t pid_, std::weak_ptr<Element> element_)
     : CFObject(CFKind::ax_element), target(target_), pid(pid_), element(std::move(element_)) {}
 

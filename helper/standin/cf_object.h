@@ -83,8 +83,10 @@ struct CFDictionaryObject : CFObject {
 
 struct AXValueObject : CFObject {
   AXValueObject(AXValueType type, CGRect rect);  // point: origin; size: size; rect: both
+  explicit AXValueObject(AXError error);         // kAXValueTypeAXError
   AXValueType value_type;
   CGRect rect;
+  AXError error = kAXErrorSuccess;
 };
 
 // An accessibility element handle. It holds the element weakly: an element that left the

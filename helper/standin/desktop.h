@@ -107,6 +107,7 @@ struct App {
   std::optional<uint32_t> focused_window;
   bool timeout = false;      // every call on the app and its elements times out
   bool unreachable = false;  // nobody answers: every call on its elements fails
+  uint64_t round_trip_us = 0;  // how long each call that reaches the app takes to answer
 };
 
 struct Faults {
@@ -142,7 +143,8 @@ void load_desktop_json(const nlohmann::json& description);
 // The embedded demo desktop that the Linux quillfern binary uses when no file is named.
 const nlohmann::json& demo_desktop_json();
 // An empty, trusted, unlocked desktop with one 1440x900 display; clears the event log, the
-// hooks and the call counters, and turns the virtual clock on (pauses advance it at once).
+// hooks, the call counters and the global messaging timeout, and turns the virtual clock on
+// (pauses and round trips advance it at once).
 void reset_desktop();
 
 // Finds an element by a walk of its own attributes (first match, depth first over every app's
@@ -185,6 +187,10 @@ struct CallCounts {
   uint64_t display_list = 0;  // CGGetActiveDisplayList
   uint64_t proc_pidinfo = 0;
   uint64_t ax_calls = 0;      // every AXUIElement... call
+  // The AX calls that message another application, each one round trip whether it asks for
+  // one attribute or many: every call on an element but the local ones (creating handles,
+  // setting a messaging timeout, AXUIElementGetPid, AXIsProcessTrusted, AXValue...).
+  uint64_t ax_round_trips = 0;
   uint64_t events_posted = 0;
 };
 CallCounts& call_counts();

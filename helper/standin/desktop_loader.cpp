@@ -137,6 +137,9 @@ App read_app(const json& value, const std::string& path) {
   if (auto* v = members.take("unreachable")) {
     app.unreachable = read_bool(*v, members.path_of("unreachable"));
   }
+  if (auto* v = members.take("round_trip_us")) {
+    app.round_trip_us = read_unsigned(*v, members.path_of("round_trip_us"));
+  }
   members.finish();
   return app;
 }

@@ -2,6 +2,7 @@
 // QUILLFERN_STANDIN_DESKTOP), the reset that tests start from, the hooks and the call counters.
 #include <utility>
 
+#include "standin/accessibility_internal.h"
 #include "standin/desktop.h"
 #include "standin/desktop_file.h"
 #include "standin/hooks.h"
@@ -51,6 +52,7 @@ void reset_desktop() {
   clear_posted_events();
   hooks() = Hooks{};
   call_counts() = CallCounts{};
+  ax::global_messaging_timeout() = 0;
   forget_clock_advance();
   set_virtual_clock(true);
 }

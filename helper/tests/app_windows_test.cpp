@@ -56,10 +56,10 @@ class AppWindowsTest : public A11yFixture {
   }
 
   WindowCandidate listed(uint64_t number) {
-    Result<std::vector<WindowCandidate>> windows = list_app_windows(kHost, true);
+    Result<AppWindowList> windows = list_app_windows(kHost, true);
     EXPECT_TRUE(windows.ok());
     if (windows.ok()) {
-      for (const WindowCandidate& candidate : *windows) {
+      for (const WindowCandidate& candidate : windows->candidates) {
         if (candidate.window_number == number) return candidate;
       }
     }
@@ -78,8 +78,9 @@ class AppWindowsTest : public A11yFixture {
 };
 
 TEST_F(AppWindowsTest, ListsOrdinaryWindowsOfEachApplicationInStackingOrder) {
-  Result<std::vector<WindowCandidate>> windows = list_app_windows(kHost, false);
-  ASSERT_TRUE(windows.ok());
+  Result<AppWindowList> listing = list_app_windows(kHost, false);
+  ASSERT_TRUE(listing.ok());
+  const std::vector<WindowCandidate>* windows = &listing->candidates;
   std::vector<uint64_t> numbers;
   for (const WindowCandidate& candidate : *windows) numbers.push_back(candidate.window_number);
   // Notes first (its 41 is frontmost) in its own AXWindows order, then Mail, then the host;
@@ -103,8 +104,9 @@ TEST_F(AppWindowsTest, ListsOrdinaryWindowsOfEachApplicationInStackingOrder) {
 }
 
 TEST_F(AppWindowsTest, MinimizedWindowsOnlyWhenAskedFor) {
-  Result<std::vector<WindowCandidate>> windows = list_app_windows(kHost, true);
-  ASSERT_TRUE(windows.ok());
+  Result<AppWindowList> listing = list_app_windows(kHost, true);
+  ASSERT_TRUE(listing.ok());
+  const std::vector<WindowCandidate>* windows = &listing->candidates;
   ASSERT_EQ(windows->size(), 5u);
   const WindowCandidate& drafts = (*windows)[3];
   EXPECT_EQ(drafts.window_number, 52u);
@@ -116,8 +118,9 @@ TEST_F(AppWindowsTest, ListingFailuresAndApplicationsThatCannotBeRead) {
   standin::desktop().apps[1].timeout = true;  // Mail does not answer
   standin::desktop().processes.erase(standin::desktop().processes.begin());  // Notes unknown
   standin::desktop().windows.push_back(standin::Window{60, 2000000000, 0, 0, 0, 10, 10, true});
-  Result<std::vector<WindowCandidate>> windows = list_app_windows(kHost, true);
-  ASSERT_TRUE(windows.ok());
+  Result<AppWindowList> listing = list_app_windows(kHost, true);
+  ASSERT_TRUE(listing.ok());
+  const std::vector<WindowCandidate>* windows = &listing->candidates;
   ASSERT_EQ(windows->size(), 1u);
   EXPECT_EQ((*windows)[0].window_number, 40u);
 

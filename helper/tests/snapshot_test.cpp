@@ -239,6 +239,24 @@ TEST_F(SnapshotTest, SizeEstimateStopsTheWalk) {
   EXPECT_EQ(tree.locators.front().title, first.title);
 }
 
+// The size budget runs out on the last child, a text that is then folded away: nothing
+// after it is visited, the window says it was cut short, and so does the tree.
+TEST_F(SnapshotTest, BudgetSpentOnADroppedLastChildMarksTheTree) {
+  const std::string long_text(300, 'x');
+  const json texts = {{"title", long_text}, {"value", long_text},
+                      {"description", long_text}, {"placeholder", long_text}};
+  json children = json::array();
+  for (int i = 0; i < 311; ++i) children.push_back(element("AXButton", texts));
+  children.push_back(element("AXStaticText", texts));
+  load_window(children);
+  // 512 for the window and 6728 for each child: 311 buttons stay within 2097151, the text
+  // after them does not.
+  const TreeSnapshot tree = snapshot(without_static());
+  EXPECT_EQ(tree.node_count, 312u);
+  EXPECT_TRUE(tree.root.truncated);
+  EXPECT_TRUE(tree.truncated);
+}
+
 TEST_F(SnapshotTest, DescribesTheWindowAroundTheTree) {
   desktop["displays"] = {{{"id", 1}, {"x", 0}, {"y", 0}, {"width", 1440}, {"height", 900}},
                          {{"id", 2}, {"x", -1440}, {"y", -100}, {"width", 1440}, {"height", 900}}};

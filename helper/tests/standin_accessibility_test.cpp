@@ -399,13 +399,107 @@ TEST_F(StandinAccessibility, TimingOutApplicationFailsEveryCallAfterItsTimeout) 
       CFArrayGetValueAtIndex(static_cast<CFArrayRef>(windows.value.get()), 0));
 
   desktop().apps[0].timeout = true;
-  const uint64_t start = clock_offset_ns();
+  uint64_t start = clock_offset_ns();
   const std::vector<AXError> timed_out(6, kAXErrorCannotComplete);
   EXPECT_EQ(every_call_on(app.get()), timed_out);
+  EXPECT_EQ(clock_offset_ns() - start, 6 * 250'000'000ull);  // the application's own 0.25 s
+  // A handle read through the application does not take over its timeout: the window waits
+  // the global one, the system's 6 s by default...
+  start = clock_offset_ns();
   EXPECT_EQ(every_call_on(draft), timed_out);
-  // Twelve calls, each given up after the 0.25 s inherited from the application element.
-  EXPECT_EQ(clock_offset_ns() - start, 12 * 250'000'000ull);
+  EXPECT_EQ(clock_offset_ns() - start, 6 * 6'000'000'000ull);
+  // ...or what was set on the system-wide element, until set back to the default with 0.
+  AXRef system_wide = AXRef::adopt(AXUIElementCreateSystemWide());
+  ASSERT_EQ(AXUIElementSetMessagingTimeout(system_wide.get(), 0.25f), kAXErrorSuccess);
+  start = clock_offset_ns();
+  EXPECT_EQ(every_call_on(draft), timed_out);
+  EXPECT_EQ(clock_offset_ns() - start, 6 * 250'000'000ull);
+  ASSERT_EQ(AXUIElementSetMessagingTimeout(system_wide.get(), 0.0f), kAXErrorSuccess);
+  start = clock_offset_ns();
+  EXPECT_EQ(read(draft, "AXTitle").error, kAXErrorCannotComplete);
+  EXPECT_EQ(clock_offset_ns() - start, 6'000'000'000ull);
   EXPECT_EQ(window_order(), (std::vector<uint32_t>{1, 41, 77, 42}));
+}
+
+// The values of several attributes at once, each in its place, as AXUIElement.h documents
+// AXUIElementCopyMultipleAttributeValues: an AXError value where one cannot be read, the
+// first error for the whole call when asked to stop at it, one failure for a hung
+// application.
+TEST_F(StandinAccessibility, BatchedReadAnswersEachNameInItsPlace) {
+  AXRef forms = handle_to(forms_);
+  const std::vector<std::string> asked = {"Text", "Missing", "Nothing", "Broken", "Integer"};
+  std::vector<CFTypeRef> names;
+  for (const std::string& name : asked) names.push_back(make_string(name));
+  CFRef<CFArrayRef> attributes = CFRef<CFArrayRef>::adopt(make_array_adopting(names));
+
+  const uint64_t trips = call_counts().ax_round_trips;
+  CFRef<CFArrayRef> values;
+  ASSERT_EQ(AXUIElementCopyMultipleAttributeValues(forms.get(), attributes.get(), 0, values.out()),
+            kAXErrorSuccess);
+  EXPECT_EQ(call_counts().ax_round_trips - trips, 1u);
+  ASSERT_EQ(CFArrayGetCount(values.get()), 5);
+  EXPECT_EQ(text_of(CFArrayGetValueAtIndex(values.get(), 0)), "plain");
+  int64_t integer = 0;
+  ASSERT_TRUE(CFNumberGetValue(static_cast<CFNumberRef>(CFArrayGetValueAtIndex(values.get(), 4)),
+                               kCFNumberSInt64Type, &integer));
+  EXPECT_EQ(integer, 3);
+  const std::pair<CFIndex, AXError> errors[] = {{1, kAXErrorAttributeUnsupported},
+                                                {2, kAXErrorNoValue},
+                                                {3, kAXErrorCannotComplete}};
+  for (const auto& [index, expected] : errors) {
+    const auto slot = static_cast<AXValueRef>(CFArrayGetValueAtIndex(values.get(), index));
+    ASSERT_EQ(CFGetTypeID(slot), AXValueGetTypeID()) << index;
+    EXPECT_EQ(AXValueGetType(slot), kAXValueTypeAXError);
+    AXError error = kAXErrorSuccess;
+    ASSERT_TRUE(AXValueGetValue(slot, kAXValueTypeAXError, &error));
+    EXPECT_EQ(error, expected) << index;
+  }
+
+  CFRef<CFArrayRef> stopped;
+  EXPECT_EQ(AXUIElementCopyMultipleAttributeValues(forms.get(), attributes.get(),
+                                                   kAXCopyMultipleAttributeOptionStopOnError,
+                                                   stopped.out()),
+            kAXErrorAttributeUnsupported);
+  EXPECT_FALSE(stopped);
+
+  CFRef<CFArrayRef> not_names = CFRef<CFArrayRef>::adopt(
+      make_array_adopting({make_string("Text"), make_number(int64_t{1})}));
+  EXPECT_EQ(AXUIElementCopyMultipleAttributeValues(forms.get(), not_names.get(), 0, stopped.out()),
+            kAXErrorIllegalArgument);
+  EXPECT_EQ(AXUIElementCopyMultipleAttributeValues(forms.get(), nullptr, 0, stopped.out()),
+            kAXErrorIllegalArgument);
+  EXPECT_EQ(AXUIElementCopyMultipleAttributeValues(forms.get(), attributes.get(), 0, nullptr),
+            kAXErrorIllegalArgument);
+
+  AXRef slow = AXRef::adopt(AXUIElementCreateApplication(700));
+  ASSERT_EQ(AXUIElementSetMessagingTimeout(slow.get(), 0.25f), kAXErrorSuccess);
+  const uint64_t start = clock_offset_ns();
+  EXPECT_EQ(AXUIElementCopyMultipleAttributeValues(slow.get(), attributes.get(), 0, stopped.out()),
+            kAXErrorCannotComplete);
+  EXPECT_FALSE(stopped);
+  EXPECT_EQ(clock_offset_ns() - start, 250'000'000ull);  // waited out once, not per name
+}
+
+// Every call that asks the application something is one round trip and costs its latency;
+// making handles, setting timeouts and asking a handle's pid are local.
+TEST_F(StandinAccessibility, RoundTripsAreCountedAndCostTheApplicationsLatency) {
+  desktop().apps[0].round_trip_us = 50;
+  const uint64_t trips = call_counts().ax_round_trips;
+  const uint64_t start = clock_offset_ns();
+  AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+  ASSERT_EQ(AXUIElementSetMessagingTimeout(app.get(), 0.25f), kAXErrorSuccess);
+  pid_t pid = 0;
+  ASSERT_EQ(AXUIElementGetPid(app.get(), &pid), kAXErrorSuccess);
+  EXPECT_EQ(pid, 600);
+  EXPECT_EQ(call_counts().ax_round_trips - trips, 0u);
+  EXPECT_EQ(clock_offset_ns() - start, 0u);
+
+  const std::vector<AXError> answers = every_call_on(app.get());
+  EXPECT_EQ(call_counts().ax_round_trips - trips, answers.size());
+  EXPECT_EQ(clock_offset_ns() - start, answers.size() * 50'000ull);
+
+  AXRef system_wide = AXRef::adopt(AXUIElementCreateSystemWide());
+  EXPECT_EQ(AXUIElementGetPid(system_wide.get(), &pid), kAXErrorIllegalArgument);
 }
 
 TEST_F(StandinAccessibility, WritesChangeValuesAndRunTheHook) {
@@ -606,6 +700,16 @@ TEST(StandinAXValue, HoldsPointsSizesAndRectangles) {
         EXPECT_FALSE(AXValueGetValue(value.get(), other, &back));
       }
     }
+  }
+  {
+    const AXError error = kAXErrorNoValue;
+    CFRef<AXValueRef> boxed = CFRef<AXValueRef>::adopt(AXValueCreate(kAXValueTypeAXError, &error));
+    ASSERT_TRUE(boxed);
+    AXError back = kAXErrorSuccess;
+    ASSERT_TRUE(AXValueGetValue(boxed.get(), kAXValueTypeAXError, &back));
+    EXPECT_EQ(back, kAXErrorNoValue);
+    CGRect not_an_error{};
+    EXPECT_FALSE(AXValueGetValue(boxed.get(), kAXValueTypeCGRect, &not_an_error));
   }
   CFRange range{0, 1};
   EXPECT_EQ(AXValueCreate(kAXValueTypeCFRange, &range), nullptr);

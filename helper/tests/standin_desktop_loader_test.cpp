@@ -39,7 +39,7 @@ TEST_F(StandinDesktopLoader, TopLevelMembers) {
                 {"number": 42, "pid": 600, "layer": 3, "x": 0, "y": 0, "width": 9, "height": 9,
                  "on_screen": false}],
     "apps": [{"pid": 600, "title": "Notes", "focused_window": 41, "timeout": true,
-              "unreachable": true,
+              "unreachable": true, "round_trip_us": 50,
               "menu_bar": {"role": "AXMenuBar"},
               "windows": [{"number": 41, "element": {"role": "AXWindow"}}]},
              {"pid": 700, "focused_window": null}],
@@ -73,6 +73,8 @@ TEST_F(StandinDesktopLoader, TopLevelMembers) {
   EXPECT_EQ(notes.focused_window, 41u);
   EXPECT_TRUE(notes.timeout);
   EXPECT_TRUE(notes.unreachable);
+  EXPECT_EQ(notes.round_trip_us, 50u);
+  EXPECT_EQ(d.apps[1].round_trip_us, 0u);
   ASSERT_NE(notes.menu_bar, nullptr);
   EXPECT_EQ(notes.menu_bar->parent.lock(), notes.element);
   ASSERT_EQ(notes.windows.size(), 1u);

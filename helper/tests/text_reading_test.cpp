@@ -161,6 +161,27 @@ TEST_F(TextReading, TheElementBudgetStopsAtTwentyThousand) {
   EXPECT_TRUE(read->text.ends_with("\nb100"));
 }
 
+// Text deeper than 96 levels below the element is not read, and the read says it is not
+// complete; text that stops exactly at the limit is complete. Siblings after the cut are
+// still read.
+TEST_F(TextReading, TheDepthLimitMarksTheReadTruncated) {
+  const auto nested = [](int levels, const std::string& leaf) {
+    json element = button(leaf);
+    for (int i = 0; i < levels; ++i) element = with({{"role", "AXList"}}, json::array({element}));
+    return element;
+  };
+  // The window is level 0: its child nested 95 times sits at level 96, one more at 97.
+  const Result<TextRead> within = read_window(json::array({nested(95, "deep"), button("after")}));
+  ASSERT_TRUE(within.ok());
+  EXPECT_EQ(within->text, "deep\nafter");
+  EXPECT_FALSE(within->truncated);
+
+  const Result<TextRead> beyond = read_window(json::array({nested(96, "deep"), button("after")}));
+  ASSERT_TRUE(beyond.ok());
+  EXPECT_EQ(beyond->text, "after");
+  EXPECT_TRUE(beyond->truncated);
+}
+
 TEST_F(TextReading, TheTargetMustBeAnotherApplicationsWindow) {
   load_desktop(test::element_desktop(json::array({button("x")})));
   const NodeLocator window = test::locator({}, "AXWindow", "Notes");

@@ -2,7 +2,9 @@
 
 #include <type_traits>
 
+#include "platform/macos_ax/access_budget.h"
 #include "protocol/variant_visit.h"
+#include "session/access_budgets.h"
 #include "session/element_requests.h"
 #include "session/open_requests.h"
 #include "session/pointer_requests.h"
@@ -59,6 +61,17 @@ nlohmann::json error_object(const Outcome& outcome) {
 
 }  // namespace
 
+std::optional<uint64_t> access_budget_ms(const Request& request) {
+  if (std::holds_alternative<A11ySnapshot>(request)) return kSnapshotBudgetMs;
+  if (std::holds_alternative<A11yRead>(request)) return kReadBudgetMs;
+  if (std::holds_alternative<A11yAct>(request) || std::holds_alternative<A11yMenu>(request)) {
+    return kElementBudgetMs;
+  }
+  if (std::holds_alternative<A11yListWindows>(request)) return kListingBudgetMs;
+  if (std::holds_alternative<A11yActivate>(request)) return kActivationBudgetMs;
+  return std::nullopt;
+}
+
 nlohmann::json envelope(uint64_t id, const Outcome& outcome) {
   nlohmann::json response = nlohmann::json::object();
   response["id"] = id;
@@ -72,6 +85,8 @@ nlohmann::json envelope(uint64_t id, const Outcome& outcome) {
 }
 
 Response dispatch(Session& session, const Request& request) {
+  // Each request starts with its whole budget and with every application trusted to answer.
+  const AccessScope access(access_budget_ms(request));
   Outcome outcome = run_handler(session, request);
   return Response{envelope(request_id(request), outcome), outcome.end};
 }

@@ -18,9 +18,9 @@ bool is_window(const std::optional<WindowKey>& key, const WindowCandidate& remem
 Status expect_remembered_window(const HostIdentity& host, const WindowCandidate& remembered,
                                 const std::optional<WindowKey>& foreground) {
   if (!is_window(foreground, remembered)) return ErrorCode::foreground_changed;
-  const Result<std::vector<WindowCandidate>> windows = list_app_windows(host, true);
+  const Result<AppWindowList> windows = list_app_windows(host, true);
   QF_TRY(windows);
-  const Result<WindowCandidate> current = resolve_remembered_window(remembered, *windows);
+  const Result<WindowCandidate> current = resolve_remembered_window(remembered, windows->candidates);
   if (!current.ok()) {
     return current.error() == ErrorCode::window_stale ? ErrorCode::foreground_changed
                                                       : current.error();

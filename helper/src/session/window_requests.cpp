@@ -80,18 +80,22 @@ Result<std::vector<uint32_t>> processes_to_consider(std::optional<uint32_t> pid)
 struct ProcessWindows {
   std::vector<ActivationCandidate> candidates;
   std::vector<std::pair<uint32_t, std::optional<std::string>>> app_names;  // by pid
+  bool out_of_time = false;  // not every process was asked
 };
 
 ProcessWindows activation_candidates(const HostIdentity& host, const std::vector<uint32_t>& pids) {
   ProcessWindows found;
   for (uint32_t pid : pids) {
+    if (!access_time_left()) {
+      found.out_of_time = true;
+      break;
+    }
     const std::optional<int32_t> process = process_pid(pid);
     const bool host_owned = process && descends_from_host(host, *process);
-    const std::optional<std::string> app_name =
-        process ? application_title(std::nullopt, *process) : std::nullopt;
+    const AppAccessibility app = process ? read_app_windows(*process) : AppAccessibility{};
+    const std::optional<std::string>& app_name = app.title;
     found.app_names.emplace_back(pid, app_name);
-    if (!process) continue;
-    for (const AxWindow& window : ax_windows(*process)) {
+    for (const AxWindow& window : app.windows) {
       int64_t area = 0;
       if (!window.minimized && window.bounds) {
         area = int64_t{std::max((*window.bounds)[2], 0)} * std::max((*window.bounds)[3], 0);
@@ -126,26 +130,32 @@ Outcome activate_listed(Session& session, const A11yActivate& request) {
   if (!session.open) return ErrorCode::invalid_state;
   const HostIdentity host = session.open->host;
   if (screen_locked()) return ErrorCode::screen_locked;
-  const Result<std::vector<WindowCandidate>> windows = list_app_windows(host, true);
-  QF_TRY(windows);
+  const Result<AppWindowList> listing = list_app_windows(host, true);
+  QF_TRY(listing);
+  const std::vector<WindowCandidate>& windows = listing->candidates;
 
   WindowCandidate chosen;
   if (by_id) {
-    Result<WindowCandidate> current = resolve_remembered_window(*remembered, *windows);
+    Result<WindowCandidate> current = resolve_remembered_window(*remembered, windows);
+    // A listing cut short by the request's time may just not have reached the window.
+    if (!current.ok() && listing->truncated) return ErrorCode::activate_failed;
     QF_TRY(current.status());
     chosen = std::move(*current);
   } else {
-    const Result<std::size_t> index = select_candidate(*windows, request.pid, request.title);
+    const Result<std::size_t> index = select_candidate(windows, request.pid, request.title);
     if (!index.ok() && index.error() == ErrorCode::activate_ambiguous) {
-      const std::vector<WindowCandidate> kept = matching(*windows, request.pid, request.title);
+      const std::vector<WindowCandidate> kept = matching(windows, request.pid, request.title);
       if (screen_locked()) return ErrorCode::screen_locked;
       WindowListResult rows = build_window_rows(session.window_registry, kept, session.now_ms());
+      rows.truncated = rows.truncated || listing->truncated;
       Outcome outcome(ErrorCode::activate_ambiguous);
       outcome.ambiguous = AmbiguousWindows{std::move(rows.rows), rows.truncated};
       return outcome;
     }
+    // Unique, or missing, only among the windows listed before the time ran out.
+    if (listing->truncated) return ErrorCode::activate_failed;
     QF_TRY(index.status());
-    chosen = (*windows)[*index];
+    chosen = windows[*index];
   }
 
   const Result<ActivatedWindow> activated = activate_candidate(host, chosen);
@@ -169,6 +179,8 @@ Outcome activate_by_process(Session& session, const A11yActivate& request) {
   const Result<std::vector<uint32_t>> pids = processes_to_consider(request.pid);
   QF_TRY(pids);
   const ProcessWindows found = activation_candidates(host, *pids);
+  // The choice among the windows of some processes only could be the wrong one.
+  if (found.out_of_time) return ErrorCode::activate_failed;
   const std::vector<uint32_t> ancestors =
       request.pid ? ancestors_of(*request.pid) : std::vector<uint32_t>{};
 
@@ -191,6 +203,7 @@ Outcome activate_by_process(Session& session, const A11yActivate& request) {
   }
 
   for (int check = 0; check < kActivationChecks; ++check) {
+    if (!access_time_left()) return ErrorCode::activate_failed;
     const Result<std::optional<WindowKey>> foreground = foreground_window();
     QF_TRY(foreground);
     if (*foreground && (*foreground)->window == chosen.window_number) {
@@ -215,16 +228,16 @@ Outcome handle_a11y_list_windows(Session& session, const A11yListWindows& reques
   }
   if (!session.open) return ErrorCode::invalid_state;
   if (screen_locked()) return ErrorCode::screen_locked;
-  const Result<std::vector<WindowCandidate>> windows =
+  const Result<AppWindowList> windows =
       list_app_windows(session.open->host, request.include_minimized.value_or(false));
   QF_TRY(windows);
-  const std::vector<WindowCandidate> kept = matching(*windows, request.pid, request.title);
+  const std::vector<WindowCandidate> kept = matching(windows->candidates, request.pid, request.title);
   if (screen_locked()) return ErrorCode::screen_locked;
   const WindowListResult list = build_window_rows(session.window_registry, kept, session.now_ms());
   nlohmann::json rows = nlohmann::json::array();
   for (const WindowRow& row : list.rows) rows.push_back(window_row_json(row));
   return Outcome::success({{"platform", kPlatformName},
-                           {"truncated", list.truncated},
+                           {"truncated", list.truncated || windows->truncated},
                            {"windows", std::move(rows)}});
 }
 

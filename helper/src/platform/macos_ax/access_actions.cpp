@@ -1,5 +1,6 @@
 // Performing actions and writing attributes. perform_action is the one place that decides
-// which non-zero answers of AXUIElementPerformAction still mean the action took place.
+// which non-zero answers of AXUIElementPerformAction still mean the action took place. An
+// action or write that the request's budget kept from being sent has failed.
 #include "platform/cf_values.h"
 #include "platform/macos_ax/access.h"
 
@@ -9,7 +10,8 @@ namespace {
 Status write_value(AXUIElementRef element, std::string_view attribute, CFTypeRef value) {
   if (element == nullptr) return ErrorCode::a11y_action_failed;
   const CFRef<CFStringRef> name = make_cf_string(attribute);
-  if (AXUIElementSetAttributeValue(element, name.get(), value) != kAXErrorSuccess) {
+  if (ask(element, [&] { return AXUIElementSetAttributeValue(element, name.get(), value); }) !=
+      kAXErrorSuccess) {
     return ErrorCode::a11y_action_failed;
   }
   return {};
@@ -20,7 +22,10 @@ Status write_value(AXUIElementRef element, std::string_view attribute, CFTypeRef
 Status perform_action(AXUIElementRef element, std::string_view action) {
   if (element == nullptr) return ErrorCode::a11y_action_failed;
   const CFRef<CFStringRef> name = make_cf_string(action);
-  const AXError error = AXUIElementPerformAction(element, name.get());
+  const std::optional<AXError> answer =
+      ask(element, [&] { return AXUIElementPerformAction(element, name.get()); });
+  if (!answer) return ErrorCode::a11y_action_failed;  // never sent
+  const AXError error = *answer;
   if (error == kAXErrorSuccess) return {};
   if (error == kAXErrorInvalidUIElement || error == kAXErrorCannotComplete) {
     // A press that closes its own window or menu often answers like this: when the element

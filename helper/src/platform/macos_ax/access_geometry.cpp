@@ -8,35 +8,36 @@
 namespace qf {
 namespace {
 
-// The structure inside an AXValue of the given type, when the attribute holds one.
+// The structure inside an AXValue of the given type.
 template <typename T>
-std::optional<T> read_ax_value(AXUIElementRef element, std::string_view attribute,
-                               AXValueType type) {
-  const CFRef<CFStringRef> name = make_cf_string(attribute);
-  CFRef<CFTypeRef> value;
-  if (AXUIElementCopyAttributeValue(element, name.get(), value.out()) != kAXErrorSuccess) {
-    return std::nullopt;
-  }
-  if (!is_cf_type(value.get(), AXValueGetTypeID())) return std::nullopt;
-  const auto ax_value = static_cast<AXValueRef>(value.get());
+std::optional<T> struct_of(CFTypeRef value, AXValueType type) {
+  if (!is_cf_type(value, AXValueGetTypeID())) return std::nullopt;
+  const auto ax_value = static_cast<AXValueRef>(value);
   if (AXValueGetType(ax_value) != type) return std::nullopt;
   T out{};
   if (!AXValueGetValue(ax_value, type, &out)) return std::nullopt;
   return out;
 }
 
+constexpr std::string_view kFrameAttributes[] = {"AXFrame", "AXPosition", "AXSize"};
+
 }  // namespace
+
+std::optional<Frame> frame_of(CFTypeRef frame, CFTypeRef position, CFTypeRef size) {
+  if (const auto rect = struct_of<CGRect>(frame, kAXValueTypeCGRect)) {
+    return Frame{rect->origin.x, rect->origin.y, rect->size.width, rect->size.height};
+  }
+  const auto point = struct_of<CGPoint>(position, kAXValueTypeCGPoint);
+  if (!point) return std::nullopt;
+  const auto extent = struct_of<CGSize>(size, kAXValueTypeCGSize);
+  if (!extent) return std::nullopt;
+  return Frame{point->x, point->y, extent->width, extent->height};
+}
 
 std::optional<Frame> element_frame(AXUIElementRef element) {
   if (element == nullptr) return std::nullopt;
-  if (const auto rect = read_ax_value<CGRect>(element, "AXFrame", kAXValueTypeCGRect)) {
-    return Frame{rect->origin.x, rect->origin.y, rect->size.width, rect->size.height};
-  }
-  const auto position = read_ax_value<CGPoint>(element, "AXPosition", kAXValueTypeCGPoint);
-  if (!position) return std::nullopt;
-  const auto size = read_ax_value<CGSize>(element, "AXSize", kAXValueTypeCGSize);
-  if (!size) return std::nullopt;
-  return Frame{position->x, position->y, size->width, size->height};
+  const AttributeValues values = read_attributes(element, kFrameAttributes);
+  return frame_of(values[0], values[1], values[2]);
 }
 
 int32_t round_to_int32(double value) {

@@ -20,8 +20,20 @@ bool is_sensitive_role(std::string_view role, const std::optional<std::string>& 
   return false;
 }
 
-bool is_sensitive(AXUIElementRef element) {
-  return is_sensitive_role(read_role(element), read_text(element, "AXSubrole"));
+AttributeNames role_and_subrole_names() {
+  static constexpr std::string_view kNames[] = {"AXRole", "AXSubrole"};
+  return AttributeNames(kNames);
 }
+
+RoleAndSubrole read_role_and_subrole(AXUIElementRef element, const AttributeNames& names) {
+  const AttributeValues values = read_attributes(element, names);
+  return RoleAndSubrole{values.text(0).value_or("AXUnknown"), values.text(1)};
+}
+
+RoleAndSubrole read_role_and_subrole(AXUIElementRef element) {
+  return read_role_and_subrole(element, role_and_subrole_names());
+}
+
+bool is_sensitive(AXUIElementRef element) { return read_role_and_subrole(element).sensitive(); }
 
 }  // namespace qf

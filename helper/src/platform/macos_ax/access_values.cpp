@@ -11,9 +11,10 @@ CFRef<CFTypeRef> copy_attribute(AXUIElementRef element, std::string_view attribu
   CFRef<CFTypeRef> value;
   if (element == nullptr) return value;
   const CFRef<CFStringRef> name = make_cf_string(attribute);
-  if (AXUIElementCopyAttributeValue(element, name.get(), value.out()) != kAXErrorSuccess) {
-    value.reset();  // a failed call leaves nothing we may rely on
-  }
+  const std::optional<AXError> error = ask(element, [&] {
+    return AXUIElementCopyAttributeValue(element, name.get(), value.out());
+  });
+  if (error != kAXErrorSuccess) value.reset();  // a failed call leaves nothing we may rely on
   return value;
 }
 
@@ -59,38 +60,20 @@ std::optional<std::string> ax_string(CFTypeRef value) {
   return std::nullopt;
 }
 
-std::optional<std::string> read_text(AXUIElementRef element, std::string_view attribute) {
-  const CFRef<CFTypeRef> value = copy_attribute(element, attribute);
-  return ax_string(value.get());
+bool truth_of(CFTypeRef value) {
+  return is_cf_type(value, CFBooleanGetTypeID()) &&
+         CFBooleanGetValue(static_cast<CFBooleanRef>(value));
 }
 
-bool read_bool(AXUIElementRef element, std::string_view attribute) {
-  const CFRef<CFTypeRef> value = copy_attribute(element, attribute);
-  return is_cf_type(value.get(), CFBooleanGetTypeID()) &&
-         CFBooleanGetValue(static_cast<CFBooleanRef>(value.get()));
+AXElement element_of(CFTypeRef value) {
+  if (!is_element(value)) return {};
+  return AXElement::retain(static_cast<AXUIElementRef>(value));
 }
 
-bool has_attribute(AXUIElementRef element, std::string_view attribute) {
-  if (element == nullptr) return false;
-  CFRef<CFArrayRef> names;
-  if (AXUIElementCopyAttributeNames(element, names.out()) != kAXErrorSuccess) return false;
-  for (const std::string& name : texts_of_array(names.get())) {
-    if (name == attribute) return true;
-  }
-  return false;
-}
-
-AXElement read_element(AXUIElementRef element, std::string_view attribute) {
-  const CFRef<CFTypeRef> value = copy_attribute(element, attribute);
-  if (!is_element(value.get())) return {};
-  return AXElement::retain(static_cast<AXUIElementRef>(value.get()));
-}
-
-std::vector<AXElement> read_elements(AXUIElementRef element, std::string_view attribute) {
+std::vector<AXElement> elements_of(CFTypeRef value) {
   std::vector<AXElement> elements;
-  const CFRef<CFTypeRef> value = copy_attribute(element, attribute);
-  if (!is_cf_type(value.get(), CFArrayGetTypeID())) return elements;
-  const auto array = static_cast<CFArrayRef>(value.get());
+  if (!is_cf_type(value, CFArrayGetTypeID())) return elements;
+  const auto array = static_cast<CFArrayRef>(value);
   const CFIndex count = CFArrayGetCount(array);
   elements.reserve(static_cast<std::size_t>(count));
   for (CFIndex i = 0; i < count; ++i) {
@@ -102,10 +85,46 @@ std::vector<AXElement> read_elements(AXUIElementRef element, std::string_view at
   return elements;
 }
 
+std::optional<std::string> read_text(AXUIElementRef element, std::string_view attribute) {
+  const CFRef<CFTypeRef> value = copy_attribute(element, attribute);
+  return ax_string(value.get());
+}
+
+bool read_bool(AXUIElementRef element, std::string_view attribute) {
+  const CFRef<CFTypeRef> value = copy_attribute(element, attribute);
+  return truth_of(value.get());
+}
+
+bool has_attribute(AXUIElementRef element, std::string_view attribute) {
+  if (element == nullptr) return false;
+  CFRef<CFArrayRef> names;
+  if (ask(element, [&] { return AXUIElementCopyAttributeNames(element, names.out()); }) !=
+      kAXErrorSuccess) {
+    return false;
+  }
+  for (const std::string& name : texts_of_array(names.get())) {
+    if (name == attribute) return true;
+  }
+  return false;
+}
+
+AXElement read_element(AXUIElementRef element, std::string_view attribute) {
+  const CFRef<CFTypeRef> value = copy_attribute(element, attribute);
+  return element_of(value.get());
+}
+
+std::vector<AXElement> read_elements(AXUIElementRef element, std::string_view attribute) {
+  const CFRef<CFTypeRef> value = copy_attribute(element, attribute);
+  return elements_of(value.get());
+}
+
 std::vector<std::string> action_names(AXUIElementRef element) {
   if (element == nullptr) return {};
   CFRef<CFArrayRef> names;
-  if (AXUIElementCopyActionNames(element, names.out()) != kAXErrorSuccess) return {};
+  if (ask(element, [&] { return AXUIElementCopyActionNames(element, names.out()); }) !=
+      kAXErrorSuccess) {
+    return {};
+  }
   return texts_of_array(names.get());
 }
 

@@ -1,22 +1,30 @@
 // Reaching another application: the trust probe, the application element with its messaging
-// timeout, and the window element that carries a given window-server number.
+// timeout, and the window element that carries a given window-server number. A timeout set
+// on one element is that element's alone: windows, children and menus read through the
+// application element wait the global timeout, set to the same 0.25 s on the system-wide
+// element by the probe and again whenever an application is opened (a session need not have
+// probed).
 #include <limits>
 
 #include "platform/macos/system_state.h"
 #include "platform/macos_ax/access.h"
 
 namespace qf {
+namespace {
+
+// Sets the global messaging timeout, which every element without one of its own waits for.
+// Unset, that is about 6 s per call to an application that hangs. Local: no round trip.
+AXError set_global_timeout() {
+  // The system-wide element is always made (never NULL); it is released at once.
+  const AXElement system_wide = AXElement::adopt(AXUIElementCreateSystemWide());
+  return AXUIElementSetMessagingTimeout(system_wide.get(), kMessagingTimeoutSeconds);
+}
+
+}  // namespace
 
 Status probe_accessibility() {
   if (!AXIsProcessTrusted()) return ErrorCode::macos_accessibility_denied;
-  // The system-wide element is always made (never NULL); what it is for is the global
-  // messaging timeout, which every element without one of its own waits for. Unset, that is
-  // about 6 s per call to an application that hangs.
-  const AXElement system_wide = AXElement::adopt(AXUIElementCreateSystemWide());
-  if (AXUIElementSetMessagingTimeout(system_wide.get(), kMessagingTimeoutSeconds) !=
-      kAXErrorSuccess) {
-    return ErrorCode::a11y_unavailable;
-  }
+  if (set_global_timeout() != kAXErrorSuccess) return ErrorCode::a11y_unavailable;
   return {};
 }
 
@@ -24,15 +32,18 @@ Result<AXElement> open_application(int32_t pid) {
   if (pid < 0) return ErrorCode::a11y_action_failed;
   // Never NULL: an application that does not answer fails the calls made on it.
   AXElement application = AXElement::adopt(AXUIElementCreateApplication(pid));
-  // Before anything else is asked: no later call may wait longer for this application.
+  // Before anything else is asked: no later call may wait longer for this application, nor
+  // for the elements read through it.
   AXUIElementSetMessagingTimeout(application.get(), kMessagingTimeoutSeconds);
+  (void)set_global_timeout();
   return application;
 }
 
 std::optional<uint32_t> window_number_of(AXUIElementRef window) {
   if (window == nullptr) return std::nullopt;
   CGWindowID number = 0;
-  if (_AXUIElementGetWindow(window, &number) != kAXErrorSuccess || number == 0) {
+  if (ask(window, [&] { return _AXUIElementGetWindow(window, &number); }) != kAXErrorSuccess ||
+      number == 0) {
     return std::nullopt;
   }
   return number;

@@ -9,11 +9,14 @@
 namespace qf {
 namespace {
 
-// The candidate as it is now, by the same identity rules as a remembered window row.
+// The candidate as it is now, by the same identity rules as a remembered window row. A
+// listing that the request's time cut short may simply not have reached it.
 Status still_listed(const HostIdentity& host, const WindowCandidate& candidate) {
-  const Result<std::vector<WindowCandidate>> current = list_app_windows(host, true);
+  const Result<AppWindowList> current = list_app_windows(host, true);
   QF_TRY(current);
-  return resolve_remembered_window(candidate, *current).status();
+  const Status found = resolve_remembered_window(candidate, current->candidates).status();
+  if (!found.ok() && current->truncated) return ErrorCode::activate_failed;
+  return found;
 }
 
 Status raise_window(const WindowCandidate& candidate) {
@@ -22,7 +25,8 @@ Status raise_window(const WindowCandidate& candidate) {
   QF_TRY(application.status());
   const Result<AXElement> window =
       find_window_element(application->get(), candidate.window_number);
-  if (!window.ok()) return ErrorCode::window_stale;
+  // Not found because the request's time ran out says nothing about the window.
+  if (!window.ok()) return access_time_left() ? ErrorCode::window_stale : ErrorCode::activate_failed;
   if (read_bool(window->get(), "AXMinimized") &&
       !write_bool(window->get(), "AXMinimized", false).ok()) {
     return ErrorCode::activate_failed;
@@ -48,6 +52,7 @@ Result<ActivatedWindow> activate_candidate(const HostIdentity& host,
   QF_TRY(raise_window(candidate));  // every reference is released before the wait
 
   for (int check = 0; check < kActivationChecks; ++check) {
+    if (!access_time_left()) return ErrorCode::activate_failed;
     if (screen_locked()) return ErrorCode::screen_locked;
     QF_TRY(still_listed(host, candidate));
     const Result<std::optional<WindowKey>> foreground = foreground_window();

@@ -33,20 +33,37 @@ struct ActivatedWindow {
   uint64_t window_number = 0;
 };
 
+// An application's title and windows, read together.
+struct AppAccessibility {
+  std::optional<std::string> title;
+  std::vector<AxWindow> windows;
+};
+
+// The current application windows; truncated when the request's time ran out before every
+// application was asked.
+struct AppWindowList {
+  std::vector<WindowCandidate> candidates;
+  bool truncated = false;
+};
+
 inline constexpr int kActivationChecks = 30;
 inline constexpr uint64_t kActivationPauseMs = 150;
 
 // The windows of the application's AXWindows that carry a window-server number, in order;
 // empty when the application cannot be reached.
 std::vector<AxWindow> ax_windows(int32_t pid);
+// The application's AXTitle and ax_windows, its title read with its window list in one round
+// trip; empty when the application cannot be reached.
+AppAccessibility read_app_windows(int32_t pid);
 // Ordinary (layer 0) windows, applications in the order of their frontmost window, each
 // application's windows in its own order; minimized ones only when asked for.
-// macos_accessibility_denied, or the window server's errors.
-Result<std::vector<WindowCandidate>> list_app_windows(const HostIdentity& host,
-                                                      bool include_minimized);
+// macos_accessibility_denied, or the window server's errors. Stops, truncated, when the
+// request's time runs out.
+Result<AppWindowList> list_app_windows(const HostIdentity& host, bool include_minimized);
 // Revalidates the candidate against a fresh listing, unminimizes, raises, makes its
 // application frontmost, raises again, and waits (30 checks, 150 ms apart) for the window
-// server to show it in front.
+// server to show it in front. activate_failed when the request's time runs out first, also
+// when a listing cut short by it does not show the candidate.
 Result<ActivatedWindow> activate_candidate(const HostIdentity& host,
                                            const WindowCandidate& candidate);
 // Best effort raise of a window (when given) and its application: a11y_action_failed only

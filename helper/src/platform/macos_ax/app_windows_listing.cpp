@@ -1,6 +1,7 @@
 // Listing application windows: the window server says which windows exist, where they stack
 // and whether they are on screen; each owning application says what they are called and
-// whether they are minimized. A window is listed only when both agree it exists.
+// whether they are minimized. A window is listed only when both agree it exists. Each
+// application costs one round trip for its title and windows, and each window two.
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -12,20 +13,28 @@
 namespace qf {
 namespace {
 
-std::vector<AxWindow> windows_of(AXUIElementRef application) {
+enum WindowAttribute : std::size_t { kFrame, kPosition, kSize, kWindowTitle, kMinimized };
+constexpr std::string_view kWindowAttributes[] = {"AXFrame", "AXPosition", "AXSize", "AXTitle",
+                                                  "AXMinimized"};
+enum ApplicationAttribute : std::size_t { kAppTitle, kWindows };
+constexpr std::string_view kApplicationAttributes[] = {"AXTitle", "AXWindows"};
+
+std::vector<AxWindow> windows_of(const std::vector<AXElement>& elements) {
   std::vector<AxWindow> windows;
-  for (const AXElement& element : read_elements(application, "AXWindows")) {
+  for (const AXElement& element : elements) {
     const std::optional<uint32_t> number = window_number_of(element.get());
     if (!number) continue;
+    const AttributeValues values = read_attributes(element.get(), kWindowAttributes);
     AxWindow window;
     window.window_number = *number;
-    if (const std::optional<Frame> frame = element_frame(element.get())) {
+    if (const std::optional<Frame> frame =
+            frame_of(values[kFrame], values[kPosition], values[kSize])) {
       window.bounds = std::array<int32_t, 4>{round_to_int32(frame->x), round_to_int32(frame->y),
                                              round_to_int32(frame->width),
                                              round_to_int32(frame->height)};
     }
-    window.title = read_text(element.get(), "AXTitle");
-    window.minimized = read_bool(element.get(), "AXMinimized");
+    window.title = values.text(kWindowTitle);
+    window.minimized = values.truth(kMinimized);
     windows.push_back(std::move(window));
   }
   return windows;
@@ -74,10 +83,17 @@ bool listed_on_screen(const std::vector<WindowServerRow>& rows, uint32_t number)
 
 }  // namespace
 
+AppAccessibility read_app_windows(int32_t pid) {
+  const Result<AXElement> application = open_application(pid);
+  if (!application.ok()) return {};
+  const AttributeValues values = read_attributes(application->get(), kApplicationAttributes);
+  return AppAccessibility{values.text(kAppTitle), windows_of(elements_of(values[kWindows]))};
+}
+
 std::vector<AxWindow> ax_windows(int32_t pid) {
   const Result<AXElement> application = open_application(pid);
   if (!application.ok()) return {};
-  return windows_of(application->get());
+  return windows_of(read_elements(application->get(), "AXWindows"));
 }
 
 std::optional<std::string> application_title(const std::optional<std::string>& known,
@@ -88,8 +104,7 @@ std::optional<std::string> application_title(const std::optional<std::string>& k
   return read_text(application->get(), "AXTitle");
 }
 
-Result<std::vector<WindowCandidate>> list_app_windows(const HostIdentity& host,
-                                                      bool include_minimized) {
+Result<AppWindowList> list_app_windows(const HostIdentity& host, bool include_minimized) {
   if (!AXIsProcessTrusted()) return ErrorCode::macos_accessibility_denied;
   const Result<std::vector<WindowServerRow>> on_screen = window_server_rows(true);
   QF_TRY(on_screen);
@@ -98,10 +113,15 @@ Result<std::vector<WindowCandidate>> list_app_windows(const HostIdentity& host,
   const Result<std::optional<WindowKey>> foreground = foreground_window();
   QF_TRY(foreground);
 
-  std::vector<WindowCandidate> candidates;
+  AppWindowList list;
+  std::vector<WindowCandidate>& candidates = list.candidates;
   std::unordered_set<uint32_t> seen_pids;
   for (const WindowServerRow& owner_row : *all_rows) {
     if (!is_ordinary(owner_row) || !seen_pids.insert(owner_row.owner_pid).second) continue;
+    if (!access_time_left()) {
+      list.truncated = true;  // the applications behind this one are not asked
+      break;
+    }
     if (owner_row.owner_pid > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
       continue;  // no process has such a pid
     }
@@ -109,13 +129,13 @@ Result<std::vector<WindowCandidate>> list_app_windows(const HostIdentity& host,
     const std::optional<ProcessInfo> process = read_process_info(pid);
     if (!process) continue;
     const bool host_owned = descends_from_host(host, pid);
-    std::optional<std::string> app_name;
-    std::vector<AxWindow> windows;
-    if (const Result<AXElement> application = open_application(pid); application.ok()) {
-      app_name = read_text(application->get(), "AXTitle");
-      windows = windows_of(application->get());
+    const AppAccessibility app = read_app_windows(pid);
+    if (!access_time_left()) {
+      list.truncated = true;  // time ran out while it answered: what it said may be partial
+      break;
     }
-    for (const AxWindow& window : windows) {
+    const std::optional<std::string>& app_name = app.title;
+    for (const AxWindow& window : app.windows) {
       const WindowServerRow* row = find_row(*all_rows, window.window_number, owner_row.owner_pid);
       if (row == nullptr) continue;
       if (window.minimized ? !include_minimized
@@ -137,7 +157,7 @@ Result<std::vector<WindowCandidate>> list_app_windows(const HostIdentity& host,
       candidates.push_back(std::move(candidate));
     }
   }
-  return candidates;
+  return list;
 }
 
 }  // namespace qf

@@ -17,17 +17,35 @@ MenuResult missing(std::vector<std::string> siblings, uint64_t depth) {
   return MenuResult{ErrorCode::a11y_menu_item_missing, {}, MenuMiss{std::move(siblings), depth}};
 }
 
-// The first item whose title has the same key; children without AXTitle never match.
-std::optional<std::size_t> find_item(const std::vector<AXElement>& items, const std::string& key) {
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::optional<std::string> title = read_text(items[i].get(), "AXTitle");
-    if (title && menu_title_key(*title) == key) return i;
-  }
-  return std::nullopt;
+// What a menu walk reads of an item, in one round trip.
+enum ItemAttribute : std::size_t { kTitle, kEnabled, kMark };
+constexpr std::string_view kItemAttributes[] = {"AXTitle", "AXEnabled", "AXMenuItemMarkChar"};
+
+AttributeValues read_item(AXUIElementRef item) { return read_attributes(item, kItemAttributes); }
+
+bool is_disabled(const AttributeValues& item) {
+  return item.supports(kEnabled) && !item.truth(kEnabled);
 }
 
-bool is_disabled(AXUIElementRef item) {
-  return has_attribute(item, "AXEnabled") && !read_bool(item, "AXEnabled");
+std::optional<bool> mark_of(const AttributeValues& values, std::size_t index) {
+  if (!values.supports(index)) return std::nullopt;
+  const std::optional<std::string> mark = values.text(index);
+  return mark && !trim(*mark).empty();
+}
+
+struct FoundItem {
+  std::size_t index = 0;
+  AttributeValues values;
+};
+
+// The first item whose title has the same key; children without AXTitle never match.
+std::optional<FoundItem> find_item(const std::vector<AXElement>& items, const std::string& key) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    AttributeValues values = read_item(items[i].get());
+    const std::optional<std::string> title = values.text(kTitle);
+    if (title && menu_title_key(*title) == key) return FoundItem{i, std::move(values)};
+  }
+  return std::nullopt;
 }
 
 // The menu that pressing an item opened: its first child whose role is exactly AXMenu.
@@ -59,17 +77,17 @@ std::string menu_title_key(std::string_view title) {
 }
 
 std::optional<bool> menu_item_mark(AXUIElementRef item) {
-  if (!has_attribute(item, "AXMenuItemMarkChar")) return std::nullopt;
-  const std::optional<std::string> mark = read_text(item, "AXMenuItemMarkChar");
-  return mark && !trim(*mark).empty();
+  static constexpr std::string_view kMarkOnly[] = {"AXMenuItemMarkChar"};
+  return mark_of(read_attributes(item, kMarkOnly), 0);
 }
 
 std::vector<std::string> sibling_titles(const std::vector<AXElement>& items) {
   std::vector<std::string> titles;
   for (const AXElement& item : items) {
     if (titles.size() == kMaxMenuSiblings) break;
-    if (is_disabled(item.get())) continue;
-    const std::optional<std::string> title = read_text(item.get(), "AXTitle");
+    const AttributeValues values = read_item(item.get());
+    if (is_disabled(values)) continue;
+    const std::optional<std::string> title = values.text(kTitle);
     if (!title || trim(*title).empty()) continue;
     titles.push_back(cut_text(*title).text);
   }
@@ -89,15 +107,15 @@ MenuResult operate_menu(const HostIdentity& host, const WindowKey& target,
   for (uint64_t depth = 0; depth < path.size(); ++depth) {
     std::vector<AXElement> items = read_elements(container.get(), "AXChildren");
     if (items.empty()) return missing({}, depth);
-    const std::optional<std::size_t> found = find_item(items, menu_title_key(path[depth]));
+    const std::optional<FoundItem> found = find_item(items, menu_title_key(path[depth]));
     if (!found) return missing(sibling_titles(items), depth);
-    AXElement item = std::move(items[*found]);
+    AXElement item = std::move(items[found->index]);
     items.clear();
-    if (is_disabled(item.get())) return failure(ErrorCode::a11y_action_failed);
+    if (is_disabled(found->values)) return failure(ErrorCode::a11y_action_failed);
 
     if (depth + 1 == path.size()) {
       MenuOutcome outcome;
-      outcome.checked_before = menu_item_mark(item.get());
+      outcome.checked_before = mark_of(found->values, kMark);
       if (Status pressed = perform_action(item.get(), "AXPress"); !pressed.ok()) {
         return failure(pressed.error());
       }

@@ -12,21 +12,33 @@ constexpr std::size_t kSearchElementBudget = 4000;
 constexpr uint32_t kSearchDepthLimit = 96;
 
 // The element's own text, cut as the snapshot cut it; absent when absent or empty.
-std::optional<std::string> own_text(AXUIElementRef element, std::string_view attribute) {
-  std::optional<std::string> text = read_text(element, attribute);
+std::optional<std::string> own_text(std::optional<std::string> text) {
   if (!text || text->empty()) return std::nullopt;
   return cut_text(*text).text;
 }
+
+enum OwnText : std::size_t { kTitle, kDescription };
+constexpr std::string_view kOwnTexts[] = {"AXTitle", "AXDescription"};
 
 struct Search {
   const NodeLocator& locator;
   std::size_t examined = 0;
   std::vector<AXElement> matches;
 
-  bool done() const { return matches.size() >= 2 || examined >= kSearchElementBudget; }
+  bool out_of_time = false;
+
+  bool done() const {
+    return matches.size() >= 2 || examined >= kSearchElementBudget || out_of_time;
+  }
 
   void visit(AXElement element, uint32_t depth) {
     if (done()) return;
+    // Past the request's time, or with the application no longer answering, the search ends
+    // with what it has found, as when its element budget runs out.
+    if (!may_walk_on(element.get())) {
+      out_of_time = true;
+      return;
+    }
     examined += 1;
     if (matches_locator(element.get(), locator)) {
       matches.push_back(AXElement::retain(element.get()));
@@ -54,13 +66,14 @@ AXElement follow_path(AXUIElementRef window, const std::vector<uint32_t>& path) 
 }  // namespace
 
 bool matches_locator(AXUIElementRef element, const NodeLocator& locator) {
-  if (read_role(element) != locator.role) return false;
-  if (read_text(element, "AXSubrole") != locator.subrole) return false;
+  const RoleAndSubrole identity = read_role_and_subrole(element);
+  if (identity.role != locator.role || identity.subrole != locator.subrole) return false;
   // A sensitive node keeps no texts, so its element is known by role and subrole alone;
   // comparing its own title with the absent one would never find it again.
-  if (is_sensitive_role(locator.role, locator.subrole)) return true;
-  if (own_text(element, "AXTitle") != locator.title) return false;
-  return own_text(element, "AXDescription") == locator.description;
+  if (identity.sensitive()) return true;
+  const AttributeValues texts = read_attributes(element, kOwnTexts);
+  return own_text(texts.text(kTitle)) == locator.title &&
+         own_text(texts.text(kDescription)) == locator.description;
 }
 
 Result<AXElement> refind_element(AXUIElementRef window, const NodeLocator& locator) {

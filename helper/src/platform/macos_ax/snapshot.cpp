@@ -7,14 +7,17 @@
 namespace qf {
 namespace {
 
+enum ApplicationAttribute : std::size_t { kTitle, kManualAccessibility, kEnhancedInterface };
+constexpr std::string_view kApplicationAttributes[] = {"AXTitle", "AXManualAccessibility",
+                                                       "AXEnhancedUserInterface"};
+
 // Some applications build their accessibility hierarchy only once an assistive client says
 // it is there. Both writes are requests; whether they are honoured does not matter here.
-void ask_for_full_hierarchy(AXUIElementRef application) {
-  if (has_attribute(application, "AXManualAccessibility")) {
+void ask_for_full_hierarchy(AXUIElementRef application, const AttributeValues& values) {
+  if (values.supports(kManualAccessibility)) {
     (void)write_bool(application, "AXManualAccessibility", true);
   }
-  if (has_attribute(application, "AXEnhancedUserInterface") &&
-      !read_bool(application, "AXEnhancedUserInterface")) {
+  if (values.supports(kEnhancedInterface) && !values.truth(kEnhancedInterface)) {
     (void)write_bool(application, "AXEnhancedUserInterface", true);
   }
 }
@@ -29,7 +32,9 @@ Result<TreeSnapshot> take_snapshot(const HostIdentity& host, const WindowKey& ta
   if (!target.pid) return ErrorCode::target_not_foreground;
   const Result<AXElement> application = open_application(*target.pid);
   if (!application.ok()) return ErrorCode::a11y_action_failed;
-  ask_for_full_hierarchy(application->get());
+  // The title is read with the two switches: it is the same before and after them.
+  const AttributeValues values = read_attributes(application->get(), kApplicationAttributes);
+  ask_for_full_hierarchy(application->get(), values);
   const Result<AXElement> window = find_window_element(application->get(), target.window);
   QF_TRY(window.status());
   const std::optional<Frame> frame = element_frame(window->get());
@@ -42,7 +47,7 @@ Result<TreeSnapshot> take_snapshot(const HostIdentity& host, const WindowKey& ta
 
   TreeSnapshot snapshot;
   snapshot.window = target;
-  snapshot.app_name = read_text(application->get(), "AXTitle");
+  snapshot.app_name = values.text(kTitle);
   if (!is_sensitive(window->get())) snapshot.window_title = read_text(window->get(), "AXTitle");
   snapshot.window_bounds = {round_to_int32(frame->x - topology->origin_x),
                             round_to_int32(frame->y - topology->origin_y),

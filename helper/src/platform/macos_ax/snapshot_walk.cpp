@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 
 #include "protocol/unicode_text.h"
@@ -40,10 +41,20 @@ uint32_t limit_or_default(std::optional<uint32_t> requested, uint32_t fallback, 
   return std::min(*requested, cap);
 }
 
+// What the walk reads of an element that is not sensitive, in one round trip. AXChildren
+// comes last so that closed roles can leave it out.
+enum NodeAttribute : std::size_t {
+  kTitle, kDescription, kValue, kPlaceholder, kFocused, kFrame, kPosition, kSize, kEnabled,
+  kSelected, kChildren
+};
+constexpr std::array<std::string_view, 11> kNodeAttributes = {
+    "AXTitle",  "AXDescription", "AXValue",   "AXPlaceholderValue", "AXFocused", "AXFrame",
+    "AXPosition", "AXSize",      "AXEnabled", "AXSelected",         "AXChildren"};
+
 // An attribute's text as the tree shows it: empty counts as absent, long texts are cut.
-std::optional<std::string> node_text(AXUIElementRef element, std::string_view attribute,
+std::optional<std::string> node_text(const AttributeValues& values, NodeAttribute attribute,
                                      bool& text_cut) {
-  std::optional<std::string> text = read_text(element, attribute);
+  std::optional<std::string> text = values.text(attribute);
   if (!text || text->empty()) return std::nullopt;
   CutText cut = cut_text(*text);
   text_cut = text_cut || cut.cut;
@@ -72,13 +83,12 @@ struct Classification {
   bool wrapper_candidate = false;
 };
 
-Classification classify(AXUIElementRef element, const A11yNode& node, bool has_text) {
+Classification classify(const A11yNode& node, bool focused, bool has_text) {
   Classification result;
   const bool acts = std::any_of(node.actions.begin(), node.actions.end(),
                                 [](const std::string& action) {
                                   return !one_of(action, kPassiveActions);
                                 });
-  const bool focused = read_bool(element, "AXFocused");
   if (acts || focused) {
     result.operable = true;
     result.focused = focused;
@@ -116,29 +126,48 @@ SnapshotWalk::SnapshotWalk(double x, double y, const SnapshotLimits& limits)
       origin_y(y),
       max_nodes(limit_or_default(limits.max_nodes, kDefaultMaxNodes, kMaxNodesCap)),
       max_depth(limit_or_default(limits.max_depth, kDefaultMaxDepth, kMaxDepthCap)),
-      include_static(limits.include_static) {}
+      include_static(limits.include_static),
+      identity_names(role_and_subrole_names()),
+      node_names(kNodeAttributes),
+      closed_node_names(std::span(kNodeAttributes).first(kChildren)) {}
 
 bool SnapshotWalk::budget_exhausted() const {
-  return numbered - folded >= max_nodes || size_estimate > kSizeEstimateBudget;
+  return numbered - folded >= max_nodes || size_estimate > kSizeEstimateBudget || out_of_time;
+}
+
+// The request's time is nearly up, or the application stopped answering: the walk ends as
+// when a budget runs out, and an element read only in part is left out.
+bool stop_for_time(SnapshotWalk& walk, AXUIElementRef element) {
+  if (may_walk_on(element)) return false;
+  walk.out_of_time = true;
+  walk.truncated = true;
+  return true;
 }
 
 std::optional<A11yNode> build_node(SnapshotWalk& walk, AXUIElementRef element, uint32_t depth,
                                    uint32_t visible_depth, std::vector<uint32_t>& path) {
-  if (walk.budget_exhausted()) {
+  if (walk.budget_exhausted() || stop_for_time(walk, element)) {
     walk.truncated = true;
     return std::nullopt;
   }
   A11yNode node;
-  node.role = read_role(element);
-  node.subrole = read_text(element, "AXSubrole");
-  if (is_sensitive_role(node.role, node.subrole)) {
-    return sensitive_node(walk, node.role, node.subrole, path);
-  }
+  const RoleAndSubrole identity = read_role_and_subrole(element, walk.identity_names);
+  if (stop_for_time(walk, element)) return std::nullopt;
+  node.role = identity.role;
+  node.subrole = identity.subrole;
+  if (identity.sensitive()) return sensitive_node(walk, node.role, node.subrole, path);
 
-  node.title = node_text(element, "AXTitle", node.text_cut);
-  node.description = node_text(element, "AXDescription", node.text_cut);
-  node.value = node_text(element, "AXValue", node.text_cut);
-  node.placeholder = node_text(element, "AXPlaceholderValue", node.text_cut);
+  // Only now that the element is known not to be sensitive is anything else read.
+  const bool closed = one_of(node.role, kClosedRoles);
+  const AttributeValues values =
+      read_attributes(element, closed ? walk.closed_node_names : walk.node_names);
+  node.actions = action_names(element);
+  if (stop_for_time(walk, element)) return std::nullopt;
+
+  node.title = node_text(values, kTitle, node.text_cut);
+  node.description = node_text(values, kDescription, node.text_cut);
+  node.value = node_text(values, kValue, node.text_cut);
+  node.placeholder = node_text(values, kPlaceholder, node.text_cut);
   // The locator keeps the element's own texts, whatever the node ends up showing.
   const std::optional<std::string> own_title = node.title;
   const std::optional<std::string> own_description = node.description;
@@ -148,16 +177,16 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, AXUIElementRef element, u
 
   bool has_text = node.title || node.value || node.description;
   const bool is_text_role = one_of(node.role, kTextRoles);
-  node.actions = action_names(element);
-  const Classification kind = classify(element, node, has_text);
+  const Classification kind = classify(node, values.truth(kFocused), has_text);
   node.focused = kind.focused;
 
   std::vector<AXElement> children;
-  if (!one_of(node.role, kClosedRoles)) children = read_elements(element, "AXChildren");
+  if (!closed) children = elements_of(values[kChildren]);
   bool wrapper = kind.wrapper_candidate && children.size() == 1;
   if (wrapper) walk.folded += 1;
 
-  if (const std::optional<Frame> frame = element_frame(element)) {
+  if (const std::optional<Frame> frame =
+          frame_of(values[kFrame], values[kPosition], values[kSize])) {
     node.bounds = std::array<int32_t, 4>{
         round_to_int32(frame->x - walk.origin_x), round_to_int32(frame->y - walk.origin_y),
         round_to_int32(frame->width), round_to_int32(frame->height)};
@@ -177,6 +206,8 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, AXUIElementRef element, u
         if (child) {
           node.children.push_back(std::move(*child));
         } else if (walk.budget_exhausted()) {
+          // Whatever follows is cut, even when the child that spent the budget was dropped.
+          walk.truncated = true;
           node.truncated = true;
           break;
         }
@@ -233,8 +264,8 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, AXUIElementRef element, u
 
   walk.locators.push_back(
       NodeLocator{path, node.role, node.subrole, own_title, own_description, node.ref});
-  node.disabled = has_attribute(element, "AXEnabled") && !read_bool(element, "AXEnabled");
-  node.selected = read_bool(element, "AXSelected");
+  node.disabled = values.supports(kEnabled) && !values.truth(kEnabled);
+  node.selected = values.truth(kSelected);
   return node;
 }
 

@@ -37,6 +37,11 @@ struct SnapshotWalk {
   uint32_t folded = 0;    // numbered wrappers replaced by their child
   bool include_static = true;
   bool truncated = false;
+  bool out_of_time = false;  // the request's time ran out, or the application stopped answering
+  // The names of the two reads of every element, made once for the walk.
+  AttributeNames identity_names;
+  AttributeNames node_names;         // AXChildren included
+  AttributeNames closed_node_names;  // for roles whose children are never read
 };
 
 // The node of `element`, or nothing when it is dropped or a budget ran out. `path` holds the

@@ -37,77 +37,76 @@ Status sensitive_guard(AXUIElementRef element) {
   return {};
 }
 
-// Role and sensitivity, read once for each visit of an element.
-struct Kind {
-  std::string role;
-  bool sensitive = false;
+// What the read needs of one element, asked once however often the walk comes back to it:
+// role and subrole in one round trip, then, only for an element that is not sensitive, its
+// children and texts in another.
+enum TextAttribute : std::size_t { kChildren, kTitle, kValue, kDescription };
+constexpr std::string_view kTextAttributes[] = {"AXChildren", "AXTitle", "AXValue",
+                                                "AXDescription"};
+
+struct TextElement {
+  explicit TextElement(AXElement handle) : ref(std::move(handle)) {}
+
+  AXElement ref;
+  bool loaded = false;
+  std::string role = "AXUnknown";
+  bool sensitive = true;
+  std::optional<std::string> title;
+  std::optional<std::string> value;
+  std::optional<std::string> description;
+  std::vector<TextElement> children;  // as first read; each loaded when first visited
 };
-Kind read_kind(AXUIElementRef element) {
-  Kind kind{read_role(element), false};
-  kind.sensitive = is_sensitive_role(kind.role, read_text(element, "AXSubrole"));
-  return kind;
+
+// The names of the two reads, made once for a whole read.
+struct TextNames {
+  AttributeNames identity = role_and_subrole_names();
+  AttributeNames texts = AttributeNames(kTextAttributes);
+};
+
+void load(TextElement& element, const TextNames& names) {
+  if (element.loaded) return;
+  element.loaded = true;
+  const RoleAndSubrole identity = read_role_and_subrole(element.ref.get(), names.identity);
+  element.role = identity.role;
+  element.sensitive = identity.sensitive();
+  if (element.sensitive) return;
+  const AttributeValues values = read_attributes(element.ref.get(), names.texts);
+  for (AXElement& child : elements_of(values[kChildren])) {
+    element.children.emplace_back(std::move(child));
+  }
+  element.title = values.text(kTitle);
+  element.value = values.text(kValue);
+  element.description = values.text(kDescription);
 }
 
 // Title, value and description, trimmed, without empty ones and without repeats. Callers
 // have already found the element not sensitive.
-std::vector<std::string> own_texts(AXUIElementRef element) {
+std::vector<std::string> own_texts(const TextElement& element) {
   std::vector<std::string> texts;
-  for (std::string_view attribute : {"AXTitle", "AXValue", "AXDescription"}) {
-    const std::optional<std::string> text = read_text(element, attribute);
-    if (!text) continue;
-    std::string trimmed = trim(*text);
+  for (const std::optional<std::string>* text :
+       {&element.title, &element.value, &element.description}) {
+    if (!*text) continue;
+    std::string trimmed = trim(**text);
     if (trimmed.empty() || std::find(texts.begin(), texts.end(), trimmed) != texts.end()) continue;
     texts.push_back(std::move(trimmed));
   }
   return texts;
 }
 
-// The text an element adds to a running line, or nullopt when it breaks the run: a static
-// text leaf gives its value (or title), an untitled group gives its children's texts joined
-// without separator, a sensitive element gives nothing; anything else breaks the run.
-// `counter` counts the elements examined for this one inline text.
-std::optional<std::string> inline_text(AXUIElementRef element, uint32_t depth,
-                                       uint32_t group_depth, uint32_t& counter) {
-  if (depth > kMaxDepth || group_depth == kMaxInlineGroups || counter >= kMaxInlineElements) {
-    return std::nullopt;
-  }
-  ++counter;
-  const Kind kind = read_kind(element);
-  if (kind.sensitive) return std::string();
-  // Only static texts and groups can be part of a run, whether they have children or not.
-  if (kind.role != "AXStaticText" && kind.role != "AXGroup") return std::nullopt;
-
-  const std::vector<AXElement> children = read_elements(element, "AXChildren");
-  if (!children.empty()) {
-    if (kind.role != "AXGroup") return std::nullopt;
-    const std::optional<std::string> title = read_text(element, "AXTitle");
-    if (title && !title->empty()) return std::nullopt;
-    std::string joined;
-    for (const AXElement& child : children) {
-      const std::optional<std::string> text =
-          inline_text(child.get(), depth + 1, group_depth + 1, counter);
-      if (!text) return std::nullopt;
-      joined.append(*text);
-      if (joined.size() > kMaxInlineBytes) return std::nullopt;
-    }
-    return joined;
-  }
-  if (kind.role != "AXStaticText") return std::nullopt;
-  if (std::optional<std::string> value = read_text(element, "AXValue")) return value;
-  return read_text(element, "AXTitle").value_or(std::string());
-}
-
 class TextWalk {
  public:
   explicit TextWalk(TextCollector& collector) : c_(collector) {}
 
-  void collect_text(AXUIElementRef element, uint32_t depth) {
-    if (depth > kMaxDepth || c_.truncated) return;
-    const Kind kind = read_kind(element);
-    if (kind.sensitive) return;
+  // Whether the depth limit kept an element from being read.
+  bool depth_cut() const { return depth_cut_; }
+
+  void collect_text(TextElement& element, uint32_t depth) {
+    if (beyond_depth(depth) || c_.truncated) return;
+    if (!visit(element)) return;
+    if (element.sensitive) return;
     if (!c_.charge_element()) return;
-    if (is_skipped_role(kind.role)) return;
-    if (is_row_role(kind.role)) {
+    if (is_skipped_role(element.role)) return;
+    if (is_row_role(element.role)) {
       std::vector<std::string> cells;
       collect_row_texts(element, depth, cells);
       c_.push_line(join_cells(cells));
@@ -116,30 +115,88 @@ class TextWalk {
 
     const std::size_t start = c_.lines.size();
     RunningLine running(c_.max_bytes);
-    for (const AXElement& child : read_elements(element, "AXChildren")) {
+    for (TextElement& child : element.children) {
       if (c_.truncated) break;
       uint32_t counter = 0;
-      if (std::optional<std::string> text = inline_text(child.get(), depth + 1, 0, counter)) {
+      if (std::optional<std::string> text = inline_text(child, depth + 1, 0, counter)) {
         c_.charge_elements(counter);
         running.append(*text);
       } else {
         c_.flush(running);
-        collect_text(child.get(), depth + 1);
+        collect_text(child, depth + 1);
       }
+      child.children.clear();  // done with: nothing below it is visited again
     }
     c_.flush(running);
     take_own_texts(element, start);
   }
 
  private:
+  // Past the depth limit: nothing of the element is read, and the read is not complete.
+  bool beyond_depth(uint32_t depth) {
+    if (depth <= kMaxDepth) return false;
+    depth_cut_ = true;
+    return true;
+  }
+
+  // Loads the element unless the request's time is nearly up or its application stopped
+  // answering: then the read ends as when its element budget runs out.
+  bool visit(TextElement& element) {
+    if (element.loaded) return true;
+    if (!may_walk_on(element.ref.get())) {
+      c_.truncated = true;
+      return false;
+    }
+    load(element, names_);
+    if (!may_walk_on(element.ref.get())) {
+      c_.truncated = true;  // read only in part
+      return false;
+    }
+    return true;
+  }
+
+  // The text an element adds to a running line, or nullopt when it breaks the run: a static
+  // text leaf gives its value (or title), an untitled group gives its children's texts
+  // joined without separator, a sensitive element gives nothing; anything else breaks the
+  // run. `counter` counts the elements examined for this one inline text.
+  std::optional<std::string> inline_text(TextElement& element, uint32_t depth,
+                                         uint32_t group_depth, uint32_t& counter) {
+    if (depth > kMaxDepth || group_depth == kMaxInlineGroups || counter >= kMaxInlineElements) {
+      return std::nullopt;
+    }
+    ++counter;
+    if (!visit(element)) return std::nullopt;
+    if (element.sensitive) return std::string();
+    // Only static texts and groups can be part of a run, whether they have children or not.
+    if (element.role != "AXStaticText" && element.role != "AXGroup") return std::nullopt;
+
+    if (!element.children.empty()) {
+      if (element.role != "AXGroup") return std::nullopt;
+      if (element.title && !element.title->empty()) return std::nullopt;
+      std::string joined;
+      for (TextElement& child : element.children) {
+        const std::optional<std::string> text =
+            inline_text(child, depth + 1, group_depth + 1, counter);
+        if (!text) return std::nullopt;
+        joined.append(*text);
+        if (joined.size() > kMaxInlineBytes) return std::nullopt;
+      }
+      return joined;
+    }
+    if (element.role != "AXStaticText") return std::nullopt;
+    if (element.value) return element.value;
+    return element.title.value_or(std::string());
+  }
+
   // A leaf's own texts become its lines; an element that has children keeps its children's
-  // lines. Own texts already said by the children's lines are not repeated.
-  void take_own_texts(AXUIElementRef element, std::size_t start) {
+  // lines. Own texts already said by the children's lines are not repeated. Whether the
+  // element is a leaf is taken from the one reading of its children.
+  void take_own_texts(const TextElement& element, std::size_t start) {
     const std::vector<std::string> taken = c_.take_lines_from(start);
     const bool truncated_before = c_.truncated;
     c_.truncated = false;
 
-    if (read_elements(element, "AXChildren").empty()) {
+    if (element.children.empty()) {
       const uint64_t reserved = TextCollector::budget_bytes(taken);
       std::string taken_joined;
       for (const std::string& line : taken) taken_joined.append(line);
@@ -169,12 +226,12 @@ class TextWalk {
     });
   }
 
-  void collect_row_texts(AXUIElementRef element, uint32_t depth, std::vector<std::string>& cells) {
-    if (depth > kMaxDepth || read_kind(element).sensitive) return;
+  void collect_row_texts(TextElement& element, uint32_t depth, std::vector<std::string>& cells) {
+    if (beyond_depth(depth)) return;
+    if (!visit(element) || element.sensitive) return;
     if (!c_.charge_element()) return;
-    const std::vector<AXElement> children = read_elements(element, "AXChildren");
-    if (!children.empty()) {
-      for (const AXElement& child : children) collect_row_texts(child.get(), depth + 1, cells);
+    if (!element.children.empty()) {
+      for (TextElement& child : element.children) collect_row_texts(child, depth + 1, cells);
       return;
     }
     for (std::string& text : own_texts(element)) {
@@ -192,6 +249,8 @@ class TextWalk {
   }
 
   TextCollector& c_;
+  TextNames names_;
+  bool depth_cut_ = false;
 };
 
 }  // namespace
@@ -206,12 +265,17 @@ Result<TextRead> read_element_text(const HostIdentity& host, const WindowKey& ta
 
   QF_TRY(sensitive_guard(element));
   TextCollector collector(max_bytes);
-  TextWalk(collector).collect_text(element, 0);
+  TextWalk walk(collector);
+  {
+    TextElement root(AXElement::retain(element));
+    walk.collect_text(root, 0);
+  }
   std::string text = collector.text();
   QF_TRY(sensitive_guard(element));
 
-  return TextRead{locator.ref, locator.role, std::move(text), collector.truncated,
-                  collector.nodes_visited};
+  // A cut by depth loses text as surely as a full budget does.
+  return TextRead{locator.ref, locator.role, std::move(text),
+                  collector.truncated || walk.depth_cut(), collector.nodes_visited};
 }
 
 }  // namespace qf

@@ -1,0 +1,179 @@
+// Each request's accessibility work within its time budget, on the virtual clock: hung
+// applications (each call given up after the 0.25 s messaging timeout, and not asked again
+// once two calls have timed out) and slow ones (a round-trip latency) no longer hold a
+// listing, a snapshot, a read or an activation for tens of seconds.
+#include "platform/macos_ax/access.h"
+#include "session/access_budgets.h"
+#include "standin/desktop.h"
+#include "support/a11y_fixture.h"
+
+namespace qf::test {
+namespace {
+
+using nlohmann::json;
+
+constexpr uint64_t kTimeoutNs = 250'000'000;
+
+uint64_t ms_to_ns(uint64_t ms) { return ms * 1'000'000; }
+
+class AccessBudgetTest : public A11yFixture {
+ protected:
+  // Notes (pid 600, window 41 with `children`) behind `hung` applications whose windows are
+  // in front of it, each of which never answers.
+  void load_behind_hung_apps(int hung, json children = json::array(),
+                             json notes_extra = json::object()) {
+    json windows = json::array();
+    json processes = json::array();
+    json apps = json::array();
+    for (int i = 0; i < hung; ++i) {
+      const int pid = 1000 + i;
+      windows.push_back(server_window(static_cast<uint32_t>(100 + i), pid, {0, 0, 50, 50}));
+      processes.push_back({{"pid", pid}, {"ppid", 1}, {"start_us", 1}});
+      apps.push_back({{"pid", pid},
+                      {"title", "Hung"},
+                      {"timeout", true},
+                      {"windows", {{{"number", 100 + i}, {"element", element("AXWindow")}}}}});
+    }
+    windows.push_back(server_window(41, 600));
+    processes.push_back({{"pid", 600}, {"ppid", 1}, {"start_us", 1}});
+    json window = element("AXWindow", {{"title", "Notes"}, {"actions", {"AXRaise"}}});
+    window["frame"] = {100, 80, 800, 600};
+    window["children"] = std::move(children);
+    json notes = std::move(notes_extra);
+    notes["pid"] = 600;
+    notes["title"] = "Notes";
+    notes["windows"] = {{{"number", 41}, {"element", window}}};
+    apps.push_back(notes);
+    load({{"windows", windows}, {"processes", processes}, {"apps", apps}});
+  }
+
+  // Sends the line; the response, and the virtual time it took in `elapsed_ns`.
+  json timed(std::string_view line, uint64_t& elapsed_ns) {
+    const uint64_t start = standin::clock_offset_ns();
+    json response = request(line);
+    elapsed_ns = standin::clock_offset_ns() - start;
+    return response;
+  }
+};
+
+json container(std::string_view role, json children) {
+  json made = element(role);
+  made["children"] = std::move(children);
+  return made;
+}
+
+json buttons(int count) {
+  json out = json::array();
+  for (int i = 0; i < count; ++i) {
+    out.push_back(element("AXButton", {{"title", "B" + std::to_string(i)}, {"actions", {"AXPress"}}}));
+  }
+  return out;
+}
+
+TEST_F(AccessBudgetTest, ListingOverAHundredHungApplicationsStopsAtItsBudgetTruncated) {
+  load_behind_hung_apps(100);
+  uint64_t elapsed = 0;
+  const json response = timed(R"({"op":"a11y_list_windows","id":1})", elapsed);
+  ASSERT_EQ(response["ok"], true) << response;
+  EXPECT_EQ(response["result"]["truncated"], true);
+  EXPECT_TRUE(response["result"]["windows"].empty());  // Notes is behind them all
+  // Before: 100 applications at 0.25 s each, 25 s.
+  EXPECT_LE(elapsed, ms_to_ns(kListingBudgetMs) + kTimeoutNs);
+  EXPECT_GE(elapsed, ms_to_ns(kListingBudgetMs) - kTimeoutNs);
+
+  // A few hung applications fit the budget: everything answering is listed, not truncated.
+  load_behind_hung_apps(4);
+  const json few = timed(R"({"op":"a11y_list_windows","id":2})", elapsed);
+  EXPECT_EQ(few["result"]["truncated"], false);
+  ASSERT_EQ(few["result"]["windows"].size(), 1u);
+  EXPECT_EQ(elapsed, 4 * kTimeoutNs);
+}
+
+TEST_F(AccessBudgetTest, SnapshotAndReadOfAHungApplicationGiveUpAfterTwoTimeouts) {
+  load_behind_hung_apps(0, buttons(3));
+  const json taken = request(R"({"op":"a11y_snapshot","id":1})");
+  ASSERT_EQ(taken["ok"], true) << taken;
+  const std::string token = taken["result"]["tree_token"];
+  standin::desktop().apps.back().timeout = true;
+
+  // The application element, then its focused window: two timeouts, and the window cannot
+  // be found; no third call is made (before: four, 1 s).
+  uint64_t elapsed = 0;
+  const json read = timed(R"({"op":"a11y_read","id":3,"node_ref":1,"tree_token":")" + token + R"("})",
+                          elapsed);
+  EXPECT_EQ(code_of(read), "target_not_foreground");
+  EXPECT_EQ(elapsed, 2 * kTimeoutNs);
+  const json snapshot = timed(R"({"op":"a11y_snapshot","id":4})", elapsed);
+  EXPECT_EQ(code_of(snapshot), "target_not_foreground");
+  EXPECT_EQ(elapsed, 2 * kTimeoutNs);
+}
+
+// A window of a slow application (2 ms a round trip, 4000 elements) would take tens of
+// seconds to walk: the snapshot stops as its other budgets do, with what it has, and a read
+// of the same window stops truncated too, both within their budgets.
+TEST_F(AccessBudgetTest, WalksOfASlowApplicationStopTruncatedWithinTheirBudget) {
+  json lists = json::array();
+  for (int i = 0; i < 40; ++i) lists.push_back(container("AXList", buttons(99)));
+  load_behind_hung_apps(0, lists, {{"round_trip_us", 2000}});
+  uint64_t elapsed = 0;
+  const json snapshot =
+      timed(R"({"op":"a11y_snapshot","id":1,"max_nodes":4000,"max_depth":48})", elapsed);
+  ASSERT_EQ(snapshot["ok"], true) << code_of(snapshot);
+  EXPECT_EQ(snapshot["result"]["tree"]["truncated"], true);
+  EXPECT_LT(snapshot["result"]["tree"]["node_count"], 4000);
+  EXPECT_GT(snapshot["result"]["tree"]["node_count"], 100);
+  EXPECT_LE(elapsed, ms_to_ns(kSnapshotBudgetMs));
+
+  const std::string token = snapshot["result"]["tree_token"];
+  const json read =
+      timed(R"({"op":"a11y_read","id":2,"node_ref":0,"tree_token":")" + token + R"("})", elapsed);
+  ASSERT_EQ(read["ok"], true) << code_of(read);
+  EXPECT_EQ(read["result"]["truncated"], true);
+  EXPECT_FALSE(read["result"]["text"].get<std::string>().empty());
+  EXPECT_LE(elapsed, ms_to_ns(kReadBudgetMs));
+}
+
+TEST_F(AccessBudgetTest, ActivationAmongHungApplicationsEndsWithinItsBudget) {
+  // Three hung applications: the activation's listings ask each twice, then leave them alone,
+  // and the activation by id succeeds.
+  load_behind_hung_apps(3);
+  const json listed = request(R"({"op":"a11y_list_windows","id":1})");
+  ASSERT_EQ(listed["result"]["windows"].size(), 1u) << listed;
+  const std::string id = listed["result"]["windows"][0]["window_id"];
+  uint64_t elapsed = 0;
+  const json by_id = timed(R"({"op":"a11y_activate","id":2,"window_id":")" + id + R"("})", elapsed);
+  EXPECT_EQ(by_id["ok"], true) << by_id;
+  EXPECT_EQ(front_window(), 41u);
+  EXPECT_LE(elapsed, 2 * 3 * kTimeoutNs);
+
+  // A hundred: the title search cannot reach Notes in time and says the activation failed,
+  // at its budget (before: 25 s of listing, then the activation).
+  load_behind_hung_apps(100);
+  const json by_title = timed(R"({"op":"a11y_activate","id":3,"title":"Notes"})", elapsed);
+  EXPECT_EQ(code_of(by_title), "activate_failed");
+  EXPECT_LE(elapsed, ms_to_ns(kActivationBudgetMs) + kTimeoutNs);
+  EXPECT_NE(front_window(), 41u);
+}
+
+// Handles read through the application element carry no timeout of their own: they wait the
+// global one, which quillfern sets to the same 0.25 s (a Mac's default is about 6 s).
+TEST_F(AccessBudgetTest, ChildElementsOfAHungApplicationWaitAQuarterSecondEach) {
+  load_behind_hung_apps(0, buttons(1));
+  Result<AXElement> application = open_application(600);
+  ASSERT_TRUE(application.ok());
+  Result<AXElement> window = find_window_element(application->get(), 41);
+  ASSERT_TRUE(window.ok());
+  const std::vector<AXElement> children = read_elements(window->get(), "AXChildren");
+  ASSERT_EQ(children.size(), 1u);
+  standin::desktop().apps.back().timeout = true;
+
+  const uint64_t start = standin::clock_offset_ns();
+  EXPECT_EQ(read_text(window->get(), "AXTitle"), std::nullopt);
+  EXPECT_EQ(read_role(children[0].get()), "AXUnknown");
+  EXPECT_TRUE(action_names(children[0].get()).empty());
+  EXPECT_FALSE(element_frame(children[0].get()));
+  EXPECT_EQ(standin::clock_offset_ns() - start, 4 * kTimeoutNs);
+}
+
+}  // namespace
+}  // namespace qf::test
