@@ -49,6 +49,7 @@ void reset_desktop() {
   started = true;
   storage() = blank_desktop();
   clear_posted_events();
+  set_event_recording(true);
   hooks() = Hooks{};
   call_counts() = CallCounts{};
   forget_clock_advance();

@@ -103,7 +103,8 @@ Outcome handle_a11y_act(Session& session, const A11yAct& request) {
   const NodeLocator* locator = find_locator(*tree, request.node_ref);
   if (locator == nullptr) return ErrorCode::a11y_element_stale;
   QF_TRY(target_check(session, *tree));
-  QF_TRY(perform_element_action(session.open->host, tree->target, *locator, request.action));
+  QF_TRY(perform_element_action(session.open->host, tree->target, *locator, request.action,
+                                [&] { return step_check(session, *tree); }));
   return committed();
 }
 
@@ -144,7 +145,8 @@ Outcome handle_a11y_key(Session& session, const A11yKey& request) {
   QF_TRY(check_key(request.key));
   if (!session.open) return ErrorCode::invalid_state;
   QF_TRY(target_check(session, *tree));
-  QF_TRY(press_key(session.open->host, tree->target.pid, request.key, request.modifiers));
+  QF_TRY(press_key(session.open->host, tree->target.pid, request.key, request.modifiers,
+                   [&] { return step_check(session, *tree); }));
   return committed();
 }
 
@@ -154,7 +156,9 @@ Outcome handle_a11y_type(Session& session, const A11yType& request) {
   QF_TRY(check_typed_text(request.text));
   if (!session.open) return ErrorCode::invalid_state;
   QF_TRY(target_check(session, *tree));
-  QF_TRY(type_text(session.open->host, tree->target.pid, request.text));
+  // A long text takes seconds: the desktop is checked again before every run.
+  QF_TRY(type_text(session.open->host, tree->target.pid, request.text,
+                   [&] { return step_check(session, *tree); }));
   return committed();
 }
 

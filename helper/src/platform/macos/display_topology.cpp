@@ -111,4 +111,22 @@ Result<DesktopState> foreground_snapshot() {
   return desktop_state_of(*topology, *foreground);
 }
 
+Result<PointerDesktopState> pointer_desktop_snapshot() {
+  auto topology = desktop_topology();
+  QF_TRY(topology);
+  auto row = foreground_window_row();
+  QF_TRY(row);
+  PointerDesktopState snapshot;
+  if (*row) {
+    const WindowServerRow& front = **row;
+    snapshot.state = desktop_state_of(*topology, window_key_of(front));
+    snapshot.foreground_frame = WindowFrame{front.x - topology->origin_x,
+                                            front.y - topology->origin_y, front.width,
+                                            front.height};
+  } else {
+    snapshot.state = desktop_state_of(*topology, std::nullopt);
+  }
+  return snapshot;
+}
+
 }  // namespace qf
