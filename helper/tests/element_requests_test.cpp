@@ -222,6 +222,19 @@ TEST_F(ElementRequests, TypingAndScrollingReachTheSnapshottedApplication) {
                          wheel, second_wheel}));
 }
 
+TEST_F(ElementRequests, AHeldButtonComesUpBeforeAScrollMovesThePointer) {
+  session().open->held_buttons = {{kCGEventLeftMouseUp, kCGMouseButtonLeft}};
+  standin::desktop().pointer = {300, 200};
+  EXPECT_EQ(code_of(act(ref_of("role", "AXTable"), {{"kind", "scroll"}, {"delta_x", 0}, {"delta_y", 1}})),
+            "ok");
+  const json events = DesktopFixture::events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], json::parse(R"({"seq":1,"type":2,"to":"hid","x":300.0,"y":200.0,"button":0,"flags":0})"));
+  EXPECT_EQ(events[1]["type"], 5);
+  EXPECT_EQ(events[2]["type"], 22);
+  EXPECT_TRUE(session().open->held_buttons.empty());
+}
+
 TEST_F(ElementRequests, NothingIsPostedOrPerformedOnALockedScreen) {
   int performed = 0;
   standin::set_action_hook([&performed](const standin::ElementPtr&, const std::string&) { ++performed; });

@@ -6,6 +6,7 @@
 
 #include "platform/macos/key_codes.h"
 #include "platform/macos/keyboard.h"
+#include "platform/macos/pointer.h"
 #include "platform/macos/system_state.h"
 #include "platform/macos_ax/element_actions.h"
 #include "platform/macos_ax/menus.h"
@@ -103,6 +104,10 @@ Outcome handle_a11y_act(Session& session, const A11yAct& request) {
   const NodeLocator* locator = find_locator(*tree, request.node_ref);
   if (locator == nullptr) return ErrorCode::a11y_element_stale;
   QF_TRY(target_check(session, *tree));
+  if (std::holds_alternative<a11y::Scroll>(request.action)) {
+    // The scroll moves the pointer: a button a click could not let go of would drag.
+    QF_TRY(retry_held_releases(session.open->held_buttons));
+  }
   QF_TRY(perform_element_action(session.open->host, tree->target, *locator, request.action,
                                 [&] { return step_check(session, *tree); }));
   return committed();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/macos/rounding.h"
 #include "platform/macos/system_state.h"
@@ -104,11 +105,9 @@ Result<DesktopTopology> desktop_topology() {
 }
 
 Result<DesktopState> foreground_snapshot() {
-  auto topology = desktop_topology();
-  QF_TRY(topology);
-  auto foreground = foreground_window();
-  QF_TRY(foreground);
-  return desktop_state_of(*topology, *foreground);
+  auto snapshot = pointer_desktop_snapshot();
+  QF_TRY(snapshot);
+  return std::move(snapshot->state);
 }
 
 Result<PointerDesktopState> pointer_desktop_snapshot() {

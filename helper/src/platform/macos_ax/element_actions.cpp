@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cf_ref.h"
 #include "platform/macos/pointer_events.h"
 #include "platform/macos/system_state.h"
 #include "platform/macos_ax/access.h"
