@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   std::array<uint64_t, 2> registry_keys{};
   if (CCRandomGenerateBytes(registry_keys.data(), sizeof registry_keys) != kCCSuccess) return 0;
   qf::Session session(*host_pid, qf::uptime_now(), registry_keys);
+  session.stop = &g_stop;  // long work looks at it between its steps
 
   qf::run_frame_loop(session, qf::FrameLoopIo{0, 1, &g_stop, parent_pid});
 

@@ -126,6 +126,11 @@ struct Desktop {
   std::optional<SessionState> session = SessionState{};  // nullopt: no session dictionary
   uint64_t clock_advance_ms = 0;
   CGPoint pointer{0, 0};
+  // A posted move lands only after this many reads of the pointer location (CGEventCreate),
+  // as the window server applies a move a little after CGEventPost returns. 0: at once.
+  uint32_t pointer_lag_reads = 0;
+  std::optional<CGPoint> pointer_pending;  // a move still on its way
+  uint32_t pointer_reads_left = 0;         // reads that still see the old location
   std::vector<Display> displays;
   std::vector<Process> processes;
   std::vector<Window> windows;  // front to back
@@ -143,8 +148,8 @@ void load_desktop_json(const nlohmann::json& description);
 // The embedded demo desktop that the Linux quillfern binary uses when no file is named.
 const nlohmann::json& demo_desktop_json();
 // An empty, trusted, unlocked desktop with one 1440x900 display; clears the event log, the
-// hooks, the call counters and the global messaging timeout, and turns the virtual clock on
-// (pauses and round trips advance it at once).
+// hooks, the call counters and the global messaging timeout, turns event recording on, and
+// turns the virtual clock on (pauses and round trips advance it at once).
 void reset_desktop();
 
 // Finds an element by a walk of its own attributes (first match, depth first over every app's
@@ -153,6 +158,9 @@ ElementPtr find_element(const std::function<bool(const Element&)>& predicate);
 ElementPtr find_element_titled(const std::string& title);
 
 // ---------------------------------------------------------------- event log
+// Every posted event goes to the file named by QUILLFERN_STANDIN_EVENTS. In memory the events
+// are kept only while recording is on: reset_desktop turns it on for tests, and the quillfern
+// binary, which never reads them, keeps none, so a long run stays flat.
 struct PostedEvent {
   uint64_t seq = 0;
   CGEventType type = kCGEventNull;
@@ -163,10 +171,13 @@ struct PostedEvent {
   std::optional<int64_t> keycode;  // keyboard events
   std::optional<std::string> text; // keyboard events with a unicode string
   std::optional<std::array<int32_t, 2>> wheel;  // scroll-wheel events
+  std::optional<uint32_t> window;  // the window a wheel event at the HID tap went to
 };
 
 const std::vector<PostedEvent>& posted_events();
+// Forgets the kept events and starts numbering again at 1; recording stays as it was.
 void clear_posted_events();
+void set_event_recording(bool on);
 nlohmann::json event_json(const PostedEvent& event);  // one line of the event log
 
 // Runs after an event is posted (and logged): a test may change the desktop here, for

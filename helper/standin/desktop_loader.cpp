@@ -177,7 +177,13 @@ Desktop read_desktop(const json& description) {
   if (auto* v = members.take("pointer")) {
     d.pointer = read_pointer(*v, "pointer");
   } else {
+    // The pointer stays where it is, a move on its way included.
     d.pointer = desktop().pointer;
+    d.pointer_pending = desktop().pointer_pending;
+    d.pointer_reads_left = desktop().pointer_reads_left;
+  }
+  if (auto* v = members.take("pointer_lag_reads")) {
+    d.pointer_lag_reads = read_uint32(*v, "pointer_lag_reads");
   }
   std::set<uint32_t> display_ids, window_numbers;
   std::set<int32_t> pids, app_pids;

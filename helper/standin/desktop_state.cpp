@@ -50,6 +50,7 @@ void reset_desktop() {
   started = true;
   storage() = blank_desktop();
   clear_posted_events();
+  set_event_recording(true);
   hooks() = Hooks{};
   call_counts() = CallCounts{};
   ax::global_messaging_timeout() = 0;

@@ -1,7 +1,12 @@
-// Posting events: each posted event is numbered, kept in the in-memory log, appended to the
-// file named by QUILLFERN_STANDIN_EVENTS as one JSON line (written with one write, so a
-// reader never sees half a line), counted, and handed to the post hook. A mouse-moved (or
-// dragged) event posted at the HID tap moves the pointer, before the hook runs.
+// Posting events: each posted event is numbered, kept in the in-memory log while recording
+// is on (tests), appended to the file named by QUILLFERN_STANDIN_EVENTS as one JSON line
+// (written with one write, so a reader never sees half a line), counted, and handed to the
+// post hook. As on a Mac:
+// - a mouse-moved (or dragged) event posted at the HID tap moves the pointer, before the hook
+//   runs; with pointer_lag_reads the move lands only after that many reads of the location;
+// - a scroll-wheel event posted at the HID tap goes to the window under the pointer, not to
+//   the one at its location field: it is logged at the pointer's location, with that window
+//   (the front-most on-screen window there, at any layer; none over the bare desktop).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +26,7 @@ namespace {
 struct EventLog {
   std::vector<PostedEvent> events;
   uint64_t last_seq = 0;
+  bool recording = false;
 };
 
 EventLog& log() {
@@ -46,6 +52,7 @@ Json event_object(const PostedEvent& e) {
   if (e.keycode) line["keycode"] = *e.keycode;
   if (e.text) line["text"] = *e.text;
   if (e.wheel) line["wheel"] = {(*e.wheel)[0], (*e.wheel)[1]};
+  if (e.window) line["window"] = *e.window;
   return line;
 }
 
@@ -74,15 +81,41 @@ bool moves_pointer(CGEventType type) {
          type == kCGEventRightMouseDragged || type == 27 /* other mouse dragged */;
 }
 
+void move_pointer(CGPoint to) {
+  Desktop& d = desktop();
+  if (d.pointer_lag_reads == 0) {
+    d.pointer = to;
+    d.pointer_pending.reset();
+  } else {
+    d.pointer_pending = to;
+    d.pointer_reads_left = d.pointer_lag_reads;
+  }
+}
+
+std::optional<uint32_t> window_under_pointer() {
+  const CGPoint p = desktop().pointer;
+  for (const Window& w : desktop().windows) {
+    if (w.on_screen && w.x <= p.x && p.x < w.x + w.width && w.y <= p.y && p.y < w.y + w.height) {
+      return w.number;
+    }
+  }
+  return std::nullopt;
+}
+
 void post(CGEventRef ref, std::optional<pid_t> to_pid, const char* call) {
   refresh_desktop_from_file();
   PostedEvent event = checked_object<CGEventObject>(ref, CFKind::event, call)->event;
   event.seq = ++log().last_seq;
   event.to_pid = to_pid;
-  log().events.push_back(event);
+  if (!to_pid && event.type == kCGEventScrollWheel) {
+    event.x = desktop().pointer.x;
+    event.y = desktop().pointer.y;
+    event.window = window_under_pointer();
+  }
+  if (log().recording) log().events.push_back(event);
   append_to_file(event);
   ++call_counts().events_posted;
-  if (!to_pid && moves_pointer(event.type)) desktop().pointer = CGPointMake(event.x, event.y);
+  if (!to_pid && moves_pointer(event.type)) move_pointer(CGPointMake(event.x, event.y));
   run_post_hook(event);
 }
 
@@ -92,7 +125,26 @@ namespace standin {
 
 const std::vector<PostedEvent>& posted_events() { return log().events; }
 
-void clear_posted_events() { log() = EventLog{}; }
+void clear_posted_events() {
+  log().events.clear();
+  log().last_seq = 0;
+}
+
+void set_event_recording(bool on) {
+  log().recording = on;
+  if (!on) log().events.clear();
+}
+
+void note_pointer_read() {
+  Desktop& d = desktop();
+  if (!d.pointer_pending) return;
+  if (d.pointer_reads_left > 0) {
+    --d.pointer_reads_left;
+    return;
+  }
+  d.pointer = *d.pointer_pending;
+  d.pointer_pending.reset();
+}
 
 nlohmann::json event_json(const PostedEvent& event) { return event_object<nlohmann::json>(event); }
 

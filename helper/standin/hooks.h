@@ -20,4 +20,8 @@ void run_action_hook(const ElementPtr& element, const std::string& name);
 // Runs the post hook of desktop.h, if one is set, after an event is posted and logged.
 void run_post_hook(const PostedEvent& event);
 
+// One read of the pointer location (CGEventCreate): a move still on its way lands once
+// pointer_lag_reads reads have passed.
+void note_pointer_read();
+
 }  // namespace standin

@@ -1,6 +1,8 @@
 // Quartz Event Services: event sources and the events quillfern builds. An event records
 // what the event log reports once it is posted (event_posting.cpp). As on a Mac, new events
-// sit at the current pointer location unless they are made at a point.
+// sit at the current pointer location unless they are made at a point, and a new event is
+// how the location is read: a posted move may show only after a few reads (the desktop's
+// pointer_lag_reads).
 #include <cstdarg>
 
 #include "standin/cf_checked.h"
@@ -65,8 +67,11 @@ CGEventSourceRef CGEventSourceCreate(CGEventSourceStateID stateID) {
   return static_cast<CGEventSourceRef>(const_cast<void*>(ref_of(new CGEventSourceObject(stateID))));
 }
 
+// The way a program reads the pointer location: a move still on its way may land here.
 CGEventRef CGEventCreate(CGEventSourceRef source) {
   check_source(source, "CGEventCreate");
+  refresh_desktop_from_file();
+  if (!desktop().faults.event) note_pointer_read();
   return ref_to(new_event(kCGEventNull));
 }
 

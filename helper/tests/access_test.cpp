@@ -187,8 +187,11 @@ TEST_F(AccessTest, PerformActionTellsDoneFromFailed) {
       {"AXPress", {{"AXPress", -25204}}, false},                       // still there
       {"AXPress", {{"AXPress", -25202}, {"AXRole", -25202}}, true},    // gone meanwhile
       {"AXPress", {{"AXPress", -25204}, {"AXRole", -25204}}, true},
-      {"AXOpen", {{"AXOpen", -25205}}, true},
+      {"AXOpen", {{"AXOpen", -25205}}, true},   // attribute unsupported, as older applications say
+      {"AXOpen", {{"AXOpen", -25206}}, true},   // action unsupported
+      {"AXOpen", {{"AXOpen", -25204}}, false},
       {"AXPress", {{"AXPress", -25205}}, false},
+      {"AXPress", {{"AXPress", -25206}}, false},
       {"AXPress", {{"AXPress", -25200}}, false},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,11 @@
 // Element actions against the stand-in: which accessibility action or attribute write each
-// kind becomes, what the element must offer, and the scroll's wheel events at the element's
-// centre with the check of the window under that centre.
+// kind becomes, what the element must offer, nothing done on a locked screen, and the
+// scroll's wheel events at the element's centre, where the pointer goes first, with the
+// checks of the window under it before every step.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,19 +112,98 @@ TEST_F(ElementActions, SetValueWritesTheTextAndFocuses) {
   EXPECT_EQ(std::get<bool>(standin::find_element_titled("Plain")->attributes.at("AXFocused")), false);
 }
 
-TEST_F(ElementActions, ScrollPostsLineStepsAtTheCentreVerticalFirst) {
+TEST_F(ElementActions, NothingIsPerformedOnALockedScreen) {
+  standin::desktop().session->locked = true;
+  const std::vector<ActionCase> cases = {
+      {child(0, "AXButton", "Save"), a11y::Press{}, ErrorCode::screen_locked, {}},
+      {child(2, "AXStaticText", "Label"), a11y::Focus{}, ErrorCode::screen_locked, {}},
+      {child(3, "AXTextField", "Name"), a11y::SetValue{"x"}, ErrorCode::screen_locked, {}},
+      {child(5, "AXSlider", "Volume"), a11y::Increment{}, ErrorCode::screen_locked, {}},
+      {child(7, "AXScrollArea", "List"), a11y::Scroll{0, 1}, ErrorCode::screen_locked, {}},
+      // Nothing would be performed: the element's own answer stands.
+      {child(2, "AXStaticText", "Label"), a11y::Press{}, ErrorCode::a11y_action_unsupported, {}},
+  };
+  for (const ActionCase& c : cases) {
+    const Status status = act(c.locator, c.action);
+    EXPECT_EQ(status.ok() ? std::optional<ErrorCode>() : status.error(), c.error)
+        << *c.locator.title << " #" << c.action.index();
+  }
+  EXPECT_TRUE(performed_.empty());
+  EXPECT_TRUE(standin::posted_events().empty());
+  EXPECT_EQ(std::get<std::string>(standin::find_element_titled("Name")->attributes.at("AXValue")),
+            "old");
+}
+
+TEST_F(ElementActions, ScrollMovesThePointerToTheCentreThenPostsLineStepsVerticalFirst) {
+  standin::desktop().pointer = {1200, 780};  // over the host's window
   ASSERT_TRUE(act(child(7, "AXScrollArea", "List"), a11y::Scroll{-2, 3}).ok());
+  const auto& events = standin::posted_events();
+  ASSERT_EQ(events.size(), 6u);
+  EXPECT_EQ(events[0].type, kCGEventMouseMoved);
   std::vector<std::string> wheels;
-  for (const standin::PostedEvent& event : standin::posted_events()) {
-    EXPECT_EQ(event.type, kCGEventScrollWheel);
+  for (const standin::PostedEvent& event : events) {
     EXPECT_FALSE(event.to_pid);  // the HID event tap
     EXPECT_EQ(event.x, 400);
     EXPECT_EQ(event.y, 350);
+    if (event.type == kCGEventMouseMoved) continue;
+    EXPECT_EQ(event.type, kCGEventScrollWheel);
+    EXPECT_EQ(event.window, test::kNotesWindow);
     ASSERT_TRUE(event.wheel);
     wheels.push_back(std::to_string((*event.wheel)[0]) + "," + std::to_string((*event.wheel)[1]));
   }
   EXPECT_EQ(wheels, (std::vector<std::string>{"-1,0", "-1,0", "-1,0", "0,1", "0,1"}));
   EXPECT_TRUE(performed_.empty());
+}
+
+// Wheel events reach the window under the pointer: it must arrive over the window checked at
+// the centre and stay there, the screen unlocked and the caller's guard agreeing, before
+// every step.
+TEST_F(ElementActions, WheelStepsGoOutOnlyWhileThePointerIsOverTheCheckedWindow) {
+  struct Case {
+    const char* what;
+    std::size_t after_events;  // the change comes once this many events went out
+    std::function<void()> change;
+    ErrorCode code;
+    std::size_t posted;
+  };
+  std::optional<ErrorCode> refusal;
+  const std::vector<Case> cases = {
+      {"the pointer lands on the host's window", 1,
+       [] { standin::desktop().pointer = {1200, 780}; }, ErrorCode::host_denied, 1},
+      {"the pointer lands on the bare desktop", 1,
+       [] { standin::desktop().pointer = {20, 850}; }, ErrorCode::target_not_foreground, 1},
+      {"a window of another application slides under the pointer", 2,
+       [] {
+         standin::desktop().windows.insert(standin::desktop().windows.begin(),
+                                           standin::Window{60, 700, 0, 350, 300, 100, 100});
+       },
+       ErrorCode::target_not_foreground, 2},
+      {"the screen locks between steps", 3,
+       [] { standin::desktop().session->locked = true; }, ErrorCode::screen_locked, 3},
+      {"the caller refuses between steps", 2, [&refusal] { refusal = ErrorCode::foreground_changed; },
+       ErrorCode::foreground_changed, 2},
+      {"the caller refuses before the pointer moves", 0,
+       [&refusal] { refusal = ErrorCode::topology_mismatch; }, ErrorCode::topology_mismatch, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json desktop = test::element_desktop(window_children());
+    desktop["processes"].push_back({{"pid", 700}, {"ppid", 1}, {"start_us", 5}});
+    load_desktop(desktop);
+    standin::clear_posted_events();
+    refusal.reset();
+    standin::set_post_hook([&](const standin::PostedEvent&) {
+      if (standin::posted_events().size() == c.after_events) c.change();
+    });
+    if (c.after_events == 0) c.change();
+    const Status status =
+        perform_element_action(test::element_host(), test::notes_window(),
+                               child(7, "AXScrollArea", "List"), a11y::Scroll{0, 4},
+                               [&] { return refusal ? Status(*refusal) : Status(); });
+    EXPECT_EQ(status.ok() ? std::optional<ErrorCode>() : status.error(), c.code);
+    EXPECT_EQ(standin::posted_events().size(), c.posted);
+    standin::set_post_hook(nullptr);
+  }
 }
 
 // Windows put in front of Notes' window over the scroll area's centre (400, 350).
@@ -159,7 +241,7 @@ TEST_F(ElementActions, ScrollRefusesWhenTheCentreIsNotTheTargetsWindow) {
   desktop["windows"].insert(desktop["windows"].begin(), menu_strip);
   load_desktop(desktop);
   EXPECT_TRUE(act(child(7, "AXScrollArea", "List"), a11y::Scroll{0, 1}).ok());
-  EXPECT_EQ(standin::posted_events().size(), 1u);
+  EXPECT_EQ(standin::posted_events().size(), 2u);  // the pointer's move and the wheel step
 }
 
 TEST_F(ElementActions, ScrollStopsAtTheFirstEventThatCannotBeMade) {

@@ -1,8 +1,11 @@
 // The element requests through the decoder and dispatcher, after a real snapshot of the
 // demo desktop: the order of their checks, the single use of the tree, the argument checks,
-// the responses (menu detail and marks, read results) and that nothing reaches the host.
+// the responses (menu detail and marks, read results), that nothing reaches the host or goes
+// out on a locked screen, and the checks again before every typed run and wheel step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -208,12 +211,98 @@ TEST_F(ElementRequests, TypingAndScrollingReachTheSnapshottedApplication) {
   standin::clear_posted_events();
   const uint32_t table = ref_of("role", "AXTable");
   EXPECT_EQ(code_of(act(table, {{"kind", "scroll"}, {"delta_x", 0}, {"delta_y", -2}})), "ok");
+  // The pointer goes to the table's centre first: wheel events reach the window under it.
+  const json wheel = {{"seq", 2}, {"type", 22}, {"to", "hid"}, {"x", 500.0}, {"y", 430.0},
+                      {"flags", 0}, {"wheel", {1, 0}}, {"window", 41}};
+  json second_wheel = wheel;
+  second_wheel["seq"] = 3;
+  EXPECT_EQ(DesktopFixture::events(),
+            json::array({{{"seq", 1}, {"type", 5}, {"to", "hid"}, {"x", 500.0}, {"y", 430.0},
+                          {"button", 0}, {"flags", 0}},
+                         wheel, second_wheel}));
+}
+
+TEST_F(ElementRequests, AHeldButtonComesUpBeforeAScrollMovesThePointer) {
+  session().open->held_buttons = {{kCGEventLeftMouseUp, kCGMouseButtonLeft}};
+  standin::desktop().pointer = {300, 200};
+  EXPECT_EQ(code_of(act(ref_of("role", "AXTable"), {{"kind", "scroll"}, {"delta_x", 0}, {"delta_y", 1}})),
+            "ok");
   const json events = DesktopFixture::events();
-  ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0]["to"], "hid");
-  EXPECT_EQ(events[0]["wheel"], json::array({1, 0}));
-  EXPECT_EQ(events[0]["x"], 500.0);
-  EXPECT_EQ(events[0]["y"], 430.0);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], json::parse(R"({"seq":1,"type":2,"to":"hid","x":300.0,"y":200.0,"button":0,"flags":0})"));
+  EXPECT_EQ(events[1]["type"], 5);
+  EXPECT_EQ(events[2]["type"], 22);
+  EXPECT_TRUE(session().open->held_buttons.empty());
+}
+
+TEST_F(ElementRequests, NothingIsPostedOrPerformedOnALockedScreen) {
+  int performed = 0;
+  standin::set_action_hook([&performed](const standin::ElementPtr&, const std::string&) { ++performed; });
+  const std::vector<std::function<json()>> uses = {
+      [&] { return key("a"); },
+      [&] { return type("abc"); },
+      [&] { return act(ref_of("title", "Save"), {{"kind", "press"}}); },
+      [&] { return act(ref_of("title", "Title"), {{"kind", "set_value"}, {"value", "x"}}); },
+      [&] { return act(ref_of("role", "AXTable"), {{"kind", "scroll"}, {"delta_x", 1}, {"delta_y", 0}}); },
+      [&] { return menu({"Format", "Bold"}); },
+  };
+  for (const auto& use : uses) {
+    standin::desktop().session->locked = true;
+    EXPECT_EQ(code_of(use()), "screen_locked");
+    standin::desktop().session->locked = false;
+    snapshot();
+  }
+  EXPECT_EQ(performed, 0);
+  EXPECT_TRUE(standin::posted_events().empty());
+}
+
+// A long text or scroll is checked again before every typed run and every wheel step: the
+// snapshotted window still the foreground and not the host's, the displays unchanged, the
+// screen unlocked, no stop signal. The first failure ends it; what went out stays out.
+TEST_F(ElementRequests, ADesktopChangingPartWayStopsTypingAndScrolling) {
+  std::atomic<bool> stop{false};
+  session().stop = &stop;
+  const auto host_to_front = [] {
+    auto& windows = standin::desktop().windows;
+    const auto host = std::find_if(windows.begin(), windows.end(), [](const auto& w) { return w.number == 40; });
+    std::rotate(windows.begin() + 1, host, host + 1);
+  };
+  struct Case {
+    const char* what;
+    bool scrolls;              // else types four runs
+    std::size_t after_events;  // the change comes once this many events went out
+    std::function<void()> change;
+    std::string code;
+    std::size_t posted;
+  };
+  const std::vector<Case> cases = {
+      {"the host's window comes to the front", false, 2, host_to_front, "foreground_changed", 2},
+      {"the screen locks", false, 4, [] { standin::desktop().session->locked = true; }, "screen_locked", 4},
+      {"a display is added", false, 2,
+       [] { standin::desktop().displays.push_back({2, 1440, 0, 1920, 1080}); }, "topology_mismatch", 2},
+      {"a stop signal", false, 6, [&stop] { stop = true; }, "macos_action_failed", 6},
+      {"the screen locks between wheel steps", true, 2,
+       [] { standin::desktop().session->locked = true; }, "screen_locked", 2},
+      {"the host's window comes to the front as the pointer moves", true, 1, host_to_front,
+       "foreground_changed", 1},
+      {"a stop signal between wheel steps", true, 3, [&stop] { stop = true; }, "macos_action_failed", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load_desktop(standin::demo_desktop_json());
+    standin::clear_posted_events();
+    stop = false;
+    snapshot();
+    standin::set_post_hook([&](const standin::PostedEvent&) {
+      if (standin::posted_events().size() == c.after_events) c.change();
+    });
+    const json response = c.scrolls ? act(ref_of("role", "AXTable"),
+                                          {{"kind", "scroll"}, {"delta_x", 0}, {"delta_y", 5}})
+                                    : type(std::string(32, 'x'));
+    EXPECT_EQ(code_of(response), c.code);
+    EXPECT_EQ(standin::posted_events().size(), c.posted);
+    standin::set_post_hook(nullptr);
+  }
 }
 
 TEST_F(ElementRequests, TheDesktopMustStillShowTheSnapshottedWindow) {

@@ -1,8 +1,10 @@
 // Keyboard synthesis against the stand-in: which events a key or a text becomes, that they
 // go to the target's process only, that nothing reaches the host or its descendants, the
-// 12 ms pacing on the virtual clock, and where a failure stops the sequence.
+// 12 ms pacing on the virtual clock, the screen lock and the caller's guard before every pair,
+// and where a failure stops the sequence.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,61 @@ TEST_F(Keyboard, TextGoesOutInRunsOfEightWithTabsAndLineFeedsAsKeys) {
     ASSERT_TRUE(type(c.text).ok()) << c.text;
     EXPECT_EQ(key_events_since(first), c.events) << c.text;
   }
+}
+
+// Before every key-down/key-up pair the screen must be unlocked and the caller's guard must
+// agree: a desktop that changes while a text goes out stops it at the next run or key, with
+// what went out staying out.
+TEST_F(Keyboard, TypingStopsAtTheFirstRunThatMayNotGoOut) {
+  struct Case {
+    const char* what;
+    std::size_t after_events;  // the change comes once this many events went out
+    bool lock;
+    std::optional<ErrorCode> guard_refuses;
+    ErrorCode code;
+    Events events;
+  };
+  const Events first_run = {"down 0 'abcdefgh'", "up 0 'abcdefgh'"};
+  const Events two_runs = {"down 0 'abcdefgh'", "up 0 'abcdefgh'", "down 0 'ijkl'", "up 0 'ijkl'"};
+  Events with_tab = two_runs;
+  with_tab.insert(with_tab.end(), {"down 48", "up 48"});
+  const std::vector<Case> cases = {
+      {"locked before typing", 0, true, std::nullopt, ErrorCode::screen_locked, {}},
+      {"locked after the first run", 2, true, std::nullopt, ErrorCode::screen_locked, first_run},
+      {"locked and refused at once", 2, true, ErrorCode::foreground_changed,
+       ErrorCode::screen_locked, first_run},
+      {"refused before the tab", 4, false, ErrorCode::topology_mismatch,
+       ErrorCode::topology_mismatch, two_runs},
+      {"refused after the tab", 6, false, ErrorCode::host_denied, ErrorCode::host_denied,
+       with_tab},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    standin::desktop().session->locked = false;
+    const std::size_t first = standin::posted_events().size();
+    std::optional<ErrorCode> refusal;
+    const auto change = [&] {
+      if (c.lock) standin::desktop().session->locked = true;
+      refusal = c.guard_refuses;
+    };
+    standin::set_post_hook([&](const standin::PostedEvent&) {
+      if (standin::posted_events().size() - first == c.after_events) change();
+    });
+    if (c.after_events == 0) change();
+    const Status typed = type_text(test::element_host(), test::kNotesPid, "abcdefghijkl\tm",
+                                   [&] { return refusal ? Status(*refusal) : Status(); });
+    EXPECT_EQ(typed.ok() ? std::optional<ErrorCode>() : typed.error(), c.code);
+    EXPECT_EQ(key_events_since(first), c.events);
+    standin::set_post_hook(nullptr);
+  }
+}
+
+TEST_F(Keyboard, NoKeyGoesOutOnALockedScreen) {
+  standin::desktop().session->locked = true;
+  EXPECT_EQ(press("a").error(), ErrorCode::screen_locked);
+  standin::desktop().session.reset();  // no login session: nobody is at the screen
+  EXPECT_EQ(press("home").error(), ErrorCode::screen_locked);
+  EXPECT_TRUE(standin::posted_events().empty());
 }
 
 TEST_F(Keyboard, EveryEventIsFollowedByTwelveMilliseconds) {

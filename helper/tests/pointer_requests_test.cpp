@@ -1,6 +1,8 @@
 // capture_begin, frame_bind and act driven through the session against the stand-in desktop:
 // exact responses, the exact event log, and the order of the checks on the way.
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,10 @@ json mouse_event(uint64_t seq, int type, double x, double y, int button) {
           {"y", y},     {"button", button}, {"flags", 0}};
 }
 
+// A wheel event goes to the window under the pointer: Notes' window 41 in these tests.
 json wheel_event(uint64_t seq, double x, double y, int vertical, int horizontal) {
-  return {{"seq", seq}, {"type", 22}, {"to", "hid"}, {"x", x},
-          {"y", y},     {"flags", 0}, {"wheel", {vertical, horizontal}}};
+  return {{"seq", seq}, {"type", 22},  {"to", "hid"}, {"x", x}, {"y", y},
+          {"flags", 0}, {"wheel", {vertical, horizontal}}, {"window", 41}};
 }
 
 json whole_display(int x = 0, int y = 0, int width = 1440, int height = 900) {
@@ -170,6 +173,125 @@ TEST_F(PointerRequestsTest, ReleaseThatCannotBeMadeStaysHeldUntilClose) {
   standin::desktop().faults.event = false;
   EXPECT_EQ(code_of(call("close")), "ok");
   EXPECT_EQ(events_since(2), json::array({mouse_event(3, 2, 720, 450, 0)}));
+}
+
+TEST_F(PointerRequestsTest, AReleaseThatCannotBeMadeIsRetriedBeforeTheNextAct) {
+  open_session();
+  bind();
+  standin::set_post_hook([](const standin::PostedEvent& event) {
+    if (event.type == 1) standin::desktop().faults.event = true;
+  });
+  EXPECT_EQ(code_of(click(0.5, 0.5)), "macos_action_failed");
+  standin::set_post_hook(nullptr);
+
+  // Still no event can be made: the next act refuses before anything else goes out.
+  bind();
+  EXPECT_EQ(code_of(click(u_of(300), v_of(200))), "macos_action_failed");
+  EXPECT_EQ(events().size(), 2u);
+  EXPECT_EQ(held(), (HeldButtons{{kCGEventLeftMouseUp, kCGMouseButtonLeft}}));
+
+  // Now it can: the held button comes up where the pointer is, then the new click goes out.
+  standin::desktop().faults.event = false;
+  bind();
+  EXPECT_EQ(code_of(click(u_of(300), v_of(200))), "ok");
+  EXPECT_EQ(events_since(2), json::array({mouse_event(3, 2, 720, 450, 0),
+                                          mouse_event(4, 5, 300, 200, 0),
+                                          mouse_event(5, 1, 300, 200, 0),
+                                          mouse_event(6, 2, 300, 200, 0)}));
+  EXPECT_TRUE(held().empty());
+  EXPECT_EQ(code_of(call("close")), "ok");
+  EXPECT_EQ(events().size(), 6u);
+}
+
+// Before every event of an act the screen must be unlocked and the bound foreground window
+// where it lay in the capture; a stop signal ends a scroll between its steps. The first
+// failure posts nothing more — only a pressed button still comes up.
+TEST_F(PointerRequestsTest, ADesktopChangingPartWayStopsTheAct) {
+  const json left_click = {{"kind", "click"}, {"button", "left"}};
+  const json scroll_up = {{"kind", "scroll"}, {"delta_x", 0}, {"delta_y", 4}};
+  std::atomic<bool> stop{false};
+  struct Case {
+    const char* what;
+    json action;
+    int after_type;   // the change comes once this many events of this type went out;
+    int after_count;  // 0: before the act
+    std::function<void()> change;
+    const char* code;
+    std::vector<int> posted;  // event types
+  };
+  const auto lock = [] { standin::desktop().session->locked = true; };
+  const std::vector<Case> cases = {
+      {"locked before the act", left_click, 0, 0, lock, "screen_locked", {}},
+      {"locked once the pointer moved", left_click, 5, 1, lock, "screen_locked", {5}},
+      {"locked after the press", left_click, 1, 1, lock, "screen_locked", {5, 1, 2}},
+      {"locked after two wheel steps", scroll_up, 22, 2, lock, "screen_locked", {5, 22, 22}},
+      {"the foreground window moved before the act", left_click, 0, 0,
+       [] { window(41).y += 5; }, "foreground_changed", {}},
+      {"the foreground window moved under the pointer", left_click, 5, 1,
+       [] { window(41).x += 10; }, "foreground_changed", {5}},
+      {"the foreground window shrank between wheel steps", scroll_up, 22, 1,
+       [] { window(41).width -= 100; }, "foreground_changed", {5, 22}},
+      {"a stop signal between wheel steps", scroll_up, 22, 1, [&stop] { stop = true; },
+       "macos_action_failed", {5, 22}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load_desktop(pointer_desktop());
+    standin::clear_posted_events();
+    stop = false;
+    start_session();
+    session().stop = &stop;
+    open_session();
+    bind();
+    int seen = 0;
+    standin::set_post_hook([&](const standin::PostedEvent& event) {
+      if (static_cast<int>(event.type) == c.after_type && ++seen == c.after_count) c.change();
+    });
+    if (c.after_count == 0) c.change();
+    EXPECT_EQ(code_of(act(0.5, 0.5, c.action)), c.code);
+    std::vector<int> posted;
+    for (const json& event : events()) posted.push_back(event["type"]);
+    EXPECT_EQ(posted, c.posted);
+    EXPECT_TRUE(held().empty());
+    standin::set_post_hook(nullptr);
+  }
+}
+
+TEST_F(PointerRequestsTest, AForegroundWindowMovedSinceTheCaptureIsAnotherPicture) {
+  const std::vector<std::function<void()>> changes = {
+      [] { window(41).x += 1; },
+      [] { window(41).height -= 1; },
+  };
+  for (const auto& change : changes) {
+    load_desktop(pointer_desktop());
+    start_session();
+    open_session();
+    const json captured = capture();
+    change();
+    EXPECT_EQ(code_of(frame_bind(captured["result"]["capture_token"])), "capture_mismatch");
+  }
+}
+
+// A Mac shows a move in the read-back location a little late: act waits up to 20 ms for it,
+// and refuses when it never shows.
+TEST_F(PointerRequestsTest, APointerThatShowsLateIsWaitedFor) {
+  struct Case {
+    uint32_t lag_reads;
+    const char* code;
+    std::size_t posted;
+  };
+  for (const Case& c : {Case{4, "ok", 3}, Case{11, "target_not_foreground", 1}}) {
+    SCOPED_TRACE(c.lag_reads);
+    json lagging = pointer_desktop();
+    lagging["pointer_lag_reads"] = c.lag_reads;
+    load_desktop(lagging);
+    standin::clear_posted_events();
+    start_session();
+    open_session();
+    bind();
+    EXPECT_EQ(code_of(click(u_of(300), v_of(200))), c.code);
+    EXPECT_EQ(events().size(), c.posted);
+  }
 }
 
 TEST_F(PointerRequestsTest, ScrollPostsVerticalStepsFirstEachAfterARecheck) {

@@ -1,5 +1,5 @@
-// The pointer operations below act: the recheck before every button or wheel event, and the
-// mapping of desktop offsets onto global points.
+// The pointer operations below act: the recheck before every button or wheel event, the
+// mapping of desktop offsets onto global points, and the wait for a move to show.
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,7 +20,7 @@ class PointerTest : public DesktopFixture {
     DesktopFixture::SetUp();
     load_desktop(pointer_desktop());
     desk().pointer = {720, 450};  // over window 41, the foreground
-    recorded_ = *foreground_snapshot();
+    recorded_ = *pointer_desktop_snapshot();
   }
   static standin::Desktop& desk() { return standin::desktop(); }
   static standin::Window& window(uint32_t number) {
@@ -31,7 +31,7 @@ class PointerTest : public DesktopFixture {
   }
 
   const HostIdentity host_{500, kHostStartUs};
-  DesktopState recorded_;
+  PointerDesktopState recorded_;
 };
 
 TEST_F(PointerTest, RecheckComparesDisplaysThenForegroundThenThePointersWindow) {
@@ -52,6 +52,24 @@ TEST_F(PointerTest, RecheckComparesDisplaysThenForegroundThenThePointersWindow) 
       {"the foreground window changed", [] { std::swap(desk().windows[1], desk().windows[2]); },
        "foreground_changed"},
       {"the foreground changed owner", [] { window(41).pid = 700; }, "foreground_changed"},
+      {"the screen locked, and a display and the foreground changed too",
+       [] {
+         desk().session->locked = true;
+         desk().displays.push_back({2, 1440, 0, 800, 600});
+         std::swap(desk().windows[1], desk().windows[2]);
+       },
+       "screen_locked"},
+      {"the login session went away", [] { desk().session.reset(); }, "screen_locked"},
+      {"the foreground window moved under the pointer", [] { window(41).x += 10; },
+       "foreground_changed"},
+      {"the foreground window grew", [] { window(41).height += 1; }, "foreground_changed"},
+      {"the desktop moved as a whole",
+       [] {
+         for (standin::Display& d : desk().displays) d.x -= 1440;
+         for (standin::Window& w : desk().windows) w.x -= 1440;
+         desk().pointer.x -= 1440;
+       },
+       "ok"},
       {"the pointer moved off the window", [] { desk().pointer = {1000, 750}; },
        "target_not_foreground"},
       {"the pointer left every window", [] { desk().pointer = {50, 800}; },
@@ -95,6 +113,28 @@ TEST_F(PointerTest, OffsetsCountFromTheTopLeftOfAllDisplays) {
   EXPECT_EQ(landed->window, 41u);
   EXPECT_EQ(events(), nlohmann::json::parse(
                           R"([{"seq":1,"type":5,"to":"hid","x":100,"y":80,"button":0,"flags":0}])"));
+}
+
+// The window server applies a move a little after the post: the read-back waits for it, 2 ms
+// between reads, for 20 ms at most, on the virtual clock.
+TEST_F(PointerTest, AMoveThatShowsLateIsWaitedForBriefly) {
+  struct Case {
+    uint32_t lag_reads;
+    uint32_t landed_on;  // the window under the location read last
+    uint64_t waited_ms;
+  };
+  for (const Case& c : {Case{0, 41, 0}, Case{3, 41, 6}, Case{9, 41, 18},
+                        Case{11, 3, 20}}) {  // never in time: still over the menu strip
+    SCOPED_TRACE(c.lag_reads);
+    nlohmann::json lagging = pointer_desktop();
+    lagging["pointer_lag_reads"] = c.lag_reads;
+    load_desktop(lagging);
+    const uint64_t before = standin::clock_offset_ns();
+    const Result<WindowKey> landed = move_pointer({300, 200});
+    ASSERT_TRUE(landed.ok());
+    EXPECT_EQ(landed->window, c.landed_on);
+    EXPECT_EQ((standin::clock_offset_ns() - before) / 1000000, c.waited_ms);
+  }
 }
 
 }  // namespace

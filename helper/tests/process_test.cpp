@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <optional>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +160,39 @@ TEST(Process, AHostThatStopsReadingCannotHoldItUp) {
     EXPECT_LT(Clock::now() - start, kAtOnce) << c.name;
     expect_clean_exit(report);
   }
+}
+
+// A long text takes seconds to type; a stop signal ends it between two runs, posts nothing
+// more and ends the process unanswered, through the normal way out.
+TEST(Process, SigtermWhileTypingEndsItBetweenTwoRuns) {
+  const std::string events_path = test::make_scratch_dir() + "/events.jsonl";
+  QuillfernProcess process({"--host-pid", "500"}, {{"QUILLFERN_STANDIN_EVENTS", events_path}});
+  ASSERT_TRUE(process.request(kHello));
+  ASSERT_EQ(process.request(R"({"op":"open","id":2})"), R"({"id":2,"ok":true,"result":{}})");
+  const auto snapshot = process.request(R"({"op":"a11y_snapshot","id":3})");
+  ASSERT_TRUE(snapshot);
+  const std::string key = R"("tree_token":")";
+  const std::size_t at = snapshot->find(key);
+  ASSERT_NE(at, std::string::npos) << *snapshot;
+  const std::string token = snapshot->substr(at + key.size(), 5 + 16 + 1 + 16);
+
+  // 4096 characters: 512 runs, about 12 s of key events.
+  process.write(R"({"op":"a11y_type","id":4,"tree_token":")" + token + R"(","text":")" +
+                std::string(4096, 'x') + R"("})" "\n");
+  std::this_thread::sleep_for(300ms);
+  const auto signalled = std::chrono::steady_clock::now();
+  process.send_signal(SIGTERM);
+  const ExitReport report = process.wait_exit(10s);
+  expect_clean_exit(report);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2s);
+  EXPECT_EQ(report.stdout_rest, "");
+
+  std::ifstream log(events_path);
+  std::size_t posted = 0;
+  for (std::string line; std::getline(log, line);) ++posted;
+  EXPECT_GT(posted, 0u);
+  EXPECT_LT(posted, 200u);  // of 1024
+  EXPECT_EQ(posted % 2, 0u) << "a run's key up follows its key down";
 }
 
 TEST(Process, EndOfInputInTheMiddleOfALineAnswersOnlyTheCompleteOnes) {

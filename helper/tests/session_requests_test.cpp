@@ -116,7 +116,7 @@ TEST_F(SessionRequests, FirstChecksBeforeTheDesktop) {
 
 TEST_F(SessionRequests, ActUsesItsBindingUpWhateverItsChecksFind) {
   session_.hello_done = true;
-  session_.binding = FrameBinding{"b1", {}, {100, 100}, {0, 0, 100, 100}, 7, session_.epoch};
+  session_.binding = FrameBinding{"b1", {}, {100, 100}, {0, 0, 100, 100}, 7, session_.epoch, {}};
   EXPECT_EQ(send(R"({"op":"act","id":1,"binding_id":"b1","topology_generation":8,"x":0,"y":0,"action":{"kind":"click","button":"left"}})"),
             R"({"error":{"code":"binding_mismatch"},"id":1,"ok":false})");
   EXPECT_FALSE(session_.binding);

@@ -32,6 +32,7 @@ TEST_F(StandinDesktopLoader, TopLevelMembers) {
     "session": {"locked": 1, "on_console": true},
     "clock_advance_ms": 2500,
     "pointer": {"x": 10.5, "y": 20},
+    "pointer_lag_reads": 3,
     "displays": [{"id": 2, "x": -1440, "y": 0, "width": 1440.5, "height": 900},
                  {"id": 1, "x": 0, "y": 0, "width": 1512, "height": 982}],
     "processes": [{"pid": 500, "ppid": 1, "start_us": 1700000000000001}],
@@ -53,6 +54,7 @@ TEST_F(StandinDesktopLoader, TopLevelMembers) {
   EXPECT_EQ(d.session->on_console, FlagValue(true));
   EXPECT_EQ(d.clock_advance_ms, 2500u);
   EXPECT_EQ(d.pointer.x, 10.5);
+  EXPECT_EQ(d.pointer_lag_reads, 3u);
   ASSERT_EQ(d.displays.size(), 2u);
   EXPECT_EQ(d.displays[0].id, 2u);
   EXPECT_EQ(d.displays[0].x, -1440);
@@ -186,6 +188,7 @@ TEST_F(StandinDesktopLoader, RefusalsNameThePlaceAndKeepTheDesktop) {
       {R"({"trusted": "yes"})", "desktop: trusted: expected true or false"},
       {R"({"clock_advance_ms": -1})", "desktop: clock_advance_ms: expected a non-negative integer"},
       {R"({"pointer": {"x": 1}})", "desktop: pointer.y: missing"},
+      {R"({"pointer_lag_reads": -1})", "desktop: pointer_lag_reads: expected an integer from 0 to 4294967295"},
       {R"({"session": {"locked": "no"}})", "desktop: session.locked: expected true, false or a number"},
       {R"({"displays": [{"id": 1, "x": 0, "y": 0, "width": 10}]})", "desktop: displays[0].height: missing"},
       {R"({"displays": [{"id": 1, "x": 0, "y": 0, "width": 1, "height": 1},

@@ -1,6 +1,7 @@
 // The stand-in Quartz events: what each kind of event records, the log of posted events (in
-// memory and as JSON lines in the file, byte for byte), the pointer that a mouse-moved event
-// moves, the post hook, and event creation failing on demand.
+// memory while recording, and as JSON lines in the file, byte for byte), the pointer that a
+// mouse-moved event moves (late, on demand), the window a wheel event goes to, the post hook,
+// and event creation failing on demand.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -106,7 +107,8 @@ TEST_F(StandinEventLog, PostedEventsAreLoggedInOrderWithTheirMembers) {
       R"({"seq":3,"type":26,"to":"hid","x":1.0,"y":2.0,"button":2,"flags":1048576})",
       R"({"seq":4,"type":10,"to":600,"x":300.0,"y":200.5,"flags":131072,"keycode":0,"text":"é😀"})",
       R"({"seq":5,"type":11,"to":600,"x":300.0,"y":200.5,"flags":0,"keycode":0})",
-      R"({"seq":6,"type":22,"to":"hid","x":50.0,"y":60.0,"flags":0,"wheel":[-3,1]})",
+      // A wheel event acts where the pointer is, whatever location it was given.
+      R"({"seq":6,"type":22,"to":"hid","x":300.0,"y":200.5,"flags":0,"wheel":[-3,1]})",
   };
   EXPECT_EQ(file_lines(), expected);
 
@@ -117,6 +119,64 @@ TEST_F(StandinEventLog, PostedEventsAreLoggedInOrderWithTheirMembers) {
   EXPECT_FALSE(events[4].text.has_value()) << "no unicode string was set";
   EXPECT_EQ(event_json(events[5]), nlohmann::json::parse(expected[5]));
   EXPECT_EQ(call_counts().events_posted, 6u);
+}
+
+TEST_F(StandinEventLog, WheelEventsGoToTheWindowUnderThePointer) {
+  desktop().windows = {{7, 600, 3, 0, 0, 100, 100, false},  // off screen: receives nothing
+                       {8, 600, 3, 50, 50, 100, 100},       // a panel over the window
+                       {9, 600, 0, 0, 0, 400, 400}};
+  struct Case {
+    CGPoint pointer;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{20, 20}, R"({"seq":1,"type":22,"to":"hid","x":20.0,"y":20.0,"flags":0,"wheel":[1,0],"window":9})"},
+      {{60, 60}, R"({"seq":2,"type":22,"to":"hid","x":60.0,"y":60.0,"flags":0,"wheel":[1,0],"window":8})"},
+      {{400, 10}, R"({"seq":3,"type":22,"to":"hid","x":400.0,"y":10.0,"flags":0,"wheel":[1,0]})"},
+  };
+  for (const Case& c : cases) {
+    desktop().pointer = c.pointer;
+    auto wheel = scroll(1, 0);
+    CGEventSetLocation(wheel.get(), CGPointMake(60, 60));  // the location does not steer it
+    CGEventPost(kCGHIDEventTap, wheel.get());
+    EXPECT_EQ(event_json(posted_events().back()), nlohmann::json::parse(c.line));
+  }
+}
+
+// A Mac shows a posted move in the location a program reads a little later: with
+// pointer_lag_reads the move lands after that many reads (CGEventCreate).
+TEST_F(StandinEventLog, AMoveLandsAfterTheGivenNumberOfReads) {
+  load_desktop_json({{"pointer_lag_reads", 2}});
+  const auto read_x = [] { return CGEventGetLocation(EventRef::adopt(CGEventCreate(nullptr)).get()).x; };
+  CGEventPost(kCGHIDEventTap, mouse(kCGEventMouseMoved, CGPointMake(70, 80), kCGMouseButtonLeft).get());
+  EXPECT_EQ(CGEventGetLocation(key(4, true).get()).x, 10) << "other events are no reads";
+  EXPECT_EQ(read_x(), 10);
+  EXPECT_EQ(read_x(), 10);
+  EXPECT_EQ(read_x(), 70);
+  EXPECT_EQ(desktop().pointer.y, 80);
+
+  // A reload without a pointer keeps a move that is on its way.
+  CGEventPost(kCGHIDEventTap, mouse(kCGEventMouseMoved, CGPointMake(90, 80), kCGMouseButtonLeft).get());
+  EXPECT_EQ(read_x(), 70);
+  load_desktop_json({{"pointer_lag_reads", 2}});
+  EXPECT_EQ(read_x(), 70);
+  EXPECT_EQ(read_x(), 90);
+}
+
+// The quillfern binary never turns recording on: events go to the file only, numbered as
+// ever, and memory stays flat however many are posted.
+TEST_F(StandinEventLog, WithoutRecordingEventsGoOnlyToTheFile) {
+  log_to_file();
+  set_event_recording(false);
+  for (int i = 0; i < 3; ++i) CGEventPostToPid(600, key(0, true).get());
+  EXPECT_TRUE(posted_events().empty());
+  EXPECT_EQ(file_lines().size(), 3u);
+  EXPECT_EQ(file_lines().back().rfind(R"({"seq":3,)", 0), 0u) << file_lines().back();
+
+  set_event_recording(true);
+  CGEventPostToPid(600, key(0, true).get());
+  ASSERT_EQ(posted_events().size(), 1u);
+  EXPECT_EQ(posted_events().front().seq, 4u);
 }
 
 TEST_F(StandinEventLog, NewEventsSitAtThePointer) {

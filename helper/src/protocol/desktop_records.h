@@ -53,6 +53,22 @@ struct DesktopState {
 DesktopState desktop_state_of(const DesktopTopology& topology,
                               std::optional<WindowKey> foreground);
 
+// Where a window lies, in points relative to the desktop origin (the top-left corner of the
+// union of the displays), so that a desktop moving as a whole leaves it unchanged.
+struct WindowFrame {
+  double x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const WindowFrame&) const = default;
+};
+
+// What the pointer road records with a capture and compares before every event: the desktop
+// state and where its foreground window lies. A window moved or resized since the capture
+// shows another spot under the image's point. The frame never goes on the wire.
+struct PointerDesktopState {
+  DesktopState state;
+  std::optional<WindowFrame> foreground_frame;  // present whenever state.foreground is
+  bool operator==(const PointerDesktopState&) const = default;
+};
+
 // {"foreground": null | {"pid": n|null, "window": n},
 //  "topology": {"generation": null|n, "monitors": [{height,width,x,y}...],
 //               "root_height": n, "root_width": n}}

@@ -82,6 +82,13 @@ Status compare_desktop_state(const DesktopState& recorded, const DesktopState& f
   return {};
 }
 
+Status compare_pointer_desktop(const PointerDesktopState& recorded,
+                               const PointerDesktopState& fresh) {
+  QF_TRY(compare_desktop_state(recorded.state, fresh.state));
+  if (recorded.foreground_frame != fresh.foreground_frame) return ErrorCode::foreground_changed;
+  return {};
+}
+
 Result<ScreenPoint> map_to_screen(const DisplayGeometry& display, double u, double v) {
   if (!std::isfinite(u) || !std::isfinite(v)) return ErrorCode::coordinate_invalid;
   if (u < 0 || u > 1 || v < 0 || v > 1) return ErrorCode::coordinate_invalid;

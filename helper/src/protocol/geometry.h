@@ -24,6 +24,7 @@ struct FrameBinding {
   DisplayGeometry display;
   uint64_t topology_generation = 0;
   uint64_t epoch = 0;
+  std::optional<WindowFrame> foreground_frame;  // of desktop_state's foreground, at the capture
 };
 
 // A desktop offset from the desktop origin.
@@ -53,6 +54,10 @@ Status validate_binding(const FrameBinding& binding);
 Status validate_display(const DisplayGeometry& display, const DesktopState& state);
 // binding's state first, then the fresh one: topology_mismatch before foreground_changed.
 Status compare_desktop_state(const DesktopState& recorded, const DesktopState& fresh);
+// compare_desktop_state, then the foreground window's frame: moved or resized is
+// foreground_changed.
+Status compare_pointer_desktop(const PointerDesktopState& recorded,
+                               const PointerDesktopState& fresh);
 Result<ScreenPoint> map_to_screen(const DisplayGeometry& display, double u, double v);
 // Scroll steps within -10..10 and not both 0; shared by act's own Scroll.
 Status validate_scroll_steps(int16_t delta_x, int16_t delta_y);

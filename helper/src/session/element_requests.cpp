@@ -6,6 +6,7 @@
 
 #include "platform/macos/key_codes.h"
 #include "platform/macos/keyboard.h"
+#include "platform/macos/pointer.h"
 #include "platform/macos/system_state.h"
 #include "platform/macos_ax/element_actions.h"
 #include "platform/macos_ax/menus.h"
@@ -103,7 +104,12 @@ Outcome handle_a11y_act(Session& session, const A11yAct& request) {
   const NodeLocator* locator = find_locator(*tree, request.node_ref);
   if (locator == nullptr) return ErrorCode::a11y_element_stale;
   QF_TRY(target_check(session, *tree));
-  QF_TRY(perform_element_action(session.open->host, tree->target, *locator, request.action));
+  if (std::holds_alternative<a11y::Scroll>(request.action)) {
+    // The scroll moves the pointer: a button a click could not let go of would drag.
+    QF_TRY(retry_held_releases(session.open->held_buttons));
+  }
+  QF_TRY(perform_element_action(session.open->host, tree->target, *locator, request.action,
+                                [&] { return step_check(session, *tree); }));
   return committed();
 }
 
@@ -144,7 +150,8 @@ Outcome handle_a11y_key(Session& session, const A11yKey& request) {
   QF_TRY(check_key(request.key));
   if (!session.open) return ErrorCode::invalid_state;
   QF_TRY(target_check(session, *tree));
-  QF_TRY(press_key(session.open->host, tree->target.pid, request.key, request.modifiers));
+  QF_TRY(press_key(session.open->host, tree->target.pid, request.key, request.modifiers,
+                   [&] { return step_check(session, *tree); }));
   return committed();
 }
 
@@ -154,7 +161,9 @@ Outcome handle_a11y_type(Session& session, const A11yType& request) {
   QF_TRY(check_typed_text(request.text));
   if (!session.open) return ErrorCode::invalid_state;
   QF_TRY(target_check(session, *tree));
-  QF_TRY(type_text(session.open->host, tree->target.pid, request.text));
+  // A long text takes seconds: the desktop is checked again before every run.
+  QF_TRY(type_text(session.open->host, tree->target.pid, request.text,
+                   [&] { return step_check(session, *tree); }));
   return committed();
 }
 

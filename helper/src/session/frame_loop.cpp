@@ -18,7 +18,8 @@ namespace {
 constexpr std::size_t kChunkBytes = 8192;
 
 // Decodes and answers one complete frame; false when the loop must end after it.
-bool answer_frame(Session& session, const Frame& frame, ResponseWriter& writer) {
+bool answer_frame(Session& session, const Frame& frame, ResponseWriter& writer,
+                  const std::atomic<bool>& stop) {
   if (frame.kind == Frame::Kind::too_large) {
     session.drop_interaction();
     return writer.write_line(frame_error_text(ErrorCode::frame_too_large));
@@ -29,6 +30,8 @@ bool answer_frame(Session& session, const Frame& frame, ResponseWriter& writer) 
     return writer.write_line(frame_error_text(ErrorCode::invalid_request));
   }
   const Response response = dispatch(session, *request);
+  // A stop signal during the request may have cut it short: the process ends unanswered.
+  if (stop.load()) return false;
   return writer.write_line(response_text(response.value)) && !response.end;
 }
 
@@ -66,7 +69,7 @@ void run_frame_loop(Session& session, const FrameLoopIo& io) {
       in_line = true;
       continue;
     }
-    if (!answer_frame(session, *frame, writer)) return;
+    if (!answer_frame(session, *frame, writer, *io.stop)) return;
   }
 }
 

@@ -21,14 +21,21 @@ bool is_token_text(const std::string& token) {
          std::all_of(token.begin(), token.end(), token_char);
 }
 
-// The desktop must still be the bound one and the hit window its foreground.
+// What the binding recorded: the capture's desktop state and its foreground window's frame.
+PointerDesktopState bound_desktop(const FrameBinding& binding) {
+  return PointerDesktopState{binding.desktop_state, binding.foreground_frame};
+}
+
+// Before the pointer moves and before the action: the screen unlocked, the desktop still the
+// bound one and the hit window its foreground.
 Status recheck_bound_desktop(const HostIdentity& host, const FrameBinding& binding,
                              const WindowKey& hit, const std::vector<uint64_t>& host_windows,
                              std::optional<WindowKey>& foreground) {
-  auto fresh = foreground_snapshot();
+  if (screen_locked()) return ErrorCode::screen_locked;
+  auto fresh = pointer_desktop_snapshot();
   QF_TRY(fresh);
-  QF_TRY(compare_desktop_state(binding.desktop_state, *fresh));
-  foreground = fresh->foreground;
+  QF_TRY(compare_pointer_desktop(bound_desktop(binding), *fresh));
+  foreground = fresh->state.foreground;
   return check_pointer_target(host, hit, foreground, host_windows);
 }
 
@@ -37,10 +44,10 @@ Status recheck_bound_desktop(const HostIdentity& host, const FrameBinding& bindi
 Outcome handle_capture_begin(Session& session, const CaptureBegin&) {
   session.epoch_step();
   if (!session.open) return ErrorCode::invalid_state;
-  auto state = foreground_snapshot();
+  auto state = pointer_desktop_snapshot();
   QF_TRY(state);
   // Nothing to point at: a capture without a foreground window could never be bound.
-  if (!state->foreground) return ErrorCode::capture_mismatch;
+  if (!state->state.foreground) return ErrorCode::capture_mismatch;
 
   CaptureRecord capture;
   capture.recorded_state = std::move(*state);
@@ -48,7 +55,7 @@ Outcome handle_capture_begin(Session& session, const CaptureBegin&) {
   capture.expires_ms = add_saturating(session.now_ms(), kCaptureLifetimeMs);
   capture.epoch = session.epoch;
   nlohmann::json result = {{"capture_token", capture.token},
-                           {"snapshot", desktop_state_json(capture.recorded_state)}};
+                           {"snapshot", desktop_state_json(capture.recorded_state.state)}};
   session.capture = std::move(capture);
   return Outcome::success(std::move(result));
 }
@@ -56,7 +63,7 @@ Outcome handle_capture_begin(Session& session, const CaptureBegin&) {
 Outcome handle_frame_bind(Session& session, const FrameBind& request) {
   session.binding.reset();
   if (!session.open) return ErrorCode::invalid_state;
-  auto current = foreground_snapshot();  // no foreground is allowed here
+  auto current = pointer_desktop_snapshot();  // no foreground is allowed here
   QF_TRY(current);
 
   std::optional<CaptureRecord> capture = std::exchange(session.capture, std::nullopt);
@@ -66,11 +73,12 @@ Outcome handle_frame_bind(Session& session, const FrameBind& request) {
   }
   if (capture->epoch != session.epoch) return ErrorCode::capture_mismatch;
   if (session.now_ms() >= capture->expires_ms) return ErrorCode::capture_expired;
-  // Any change of displays or foreground since the capture: the image shows another desktop.
-  if (!compare_desktop_state(capture->recorded_state, *current).ok()) {
+  // Any change of displays or foreground, or a foreground window moved or resized since the
+  // capture: the image shows another desktop.
+  if (!compare_pointer_desktop(capture->recorded_state, *current).ok()) {
     return ErrorCode::capture_mismatch;
   }
-  const std::optional<WindowKey>& recorded_foreground = capture->recorded_state.foreground;
+  const std::optional<WindowKey>& recorded_foreground = capture->recorded_state.state.foreground;
   if (!recorded_foreground) return ErrorCode::capture_mismatch;
 
   const HostIdentity& host = session.open->host;
@@ -78,8 +86,13 @@ Outcome handle_frame_bind(Session& session, const FrameBind& request) {
   QF_TRY(host_windows);
   QF_TRY(check_pointer_target(host, *recorded_foreground, recorded_foreground, *host_windows));
 
-  FrameBinding binding{request.binding_id, capture->recorded_state, request.image,
-                       request.display,    request.topology_generation, session.epoch};
+  FrameBinding binding{request.binding_id,
+                       capture->recorded_state.state,
+                       request.image,
+                       request.display,
+                       request.topology_generation,
+                       session.epoch,
+                       capture->recorded_state.foreground_frame};
   QF_TRY(validate_binding(binding));
   session.binding = std::move(binding);
   return Outcome::success();
@@ -93,6 +106,8 @@ Outcome handle_act(Session& session, const Act& request) {
     return ErrorCode::binding_mismatch;
   }
   if (!session.open) return ErrorCode::invalid_state;
+  // A button a click could not let go of must come up before anything else is posted.
+  QF_TRY(retry_held_releases(session.open->held_buttons));
   if (binding->epoch != session.epoch) return ErrorCode::binding_mismatch;
   if (const auto* scroll = std::get_if<Scroll>(&request.action)) {
     QF_TRY(validate_scroll_steps(scroll->delta_x, scroll->delta_y));
@@ -100,15 +115,15 @@ Outcome handle_act(Session& session, const Act& request) {
   auto target = map_to_screen(binding->display, request.x, request.y);
   QF_TRY(target);
 
-  auto current = foreground_snapshot();
+  auto current = pointer_desktop_snapshot();
   QF_TRY(current);
-  QF_TRY(compare_desktop_state(binding->desktop_state, *current));
+  QF_TRY(compare_pointer_desktop(bound_desktop(*binding), *current));
   auto hit = window_at_desktop_offset(*target);
   QF_TRY(hit);
   const HostIdentity& host = session.open->host;
   auto host_windows = host_window_numbers(host);  // serves every later check of this act
   QF_TRY(host_windows);
-  QF_TRY(check_pointer_target(host, *hit, current->foreground, *host_windows));
+  QF_TRY(check_pointer_target(host, *hit, current->state.foreground, *host_windows));
 
   std::optional<WindowKey> foreground;
   QF_TRY(recheck_bound_desktop(host, *binding, *hit, *host_windows, foreground));
@@ -120,8 +135,10 @@ Outcome handle_act(Session& session, const Act& request) {
   QF_TRY(check_pointer_target(host, *hit, foreground, *host_windows));
   QF_TRY(recheck_bound_desktop(host, *binding, *hit, *host_windows, foreground));
 
+  // A stop signal ends a scroll between its wheel steps.
   QF_TRY(perform_pointer_action(session.open->held_buttons, host, request.action,
-                                binding->desktop_state, hit->window));
+                                bound_desktop(*binding), hit->window,
+                                [&session] { return not_stopping(session); }));
   return Outcome::success({{"committed", true}});
 }
 

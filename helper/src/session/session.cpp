@@ -40,4 +40,8 @@ std::string Session::issue_token(std::string_view prefix) {
   return token;
 }
 
+Status not_stopping(const Session& session) {
+  return session.stop_requested() ? Status(ErrorCode::macos_action_failed) : Status();
+}
+
 }  // namespace qf

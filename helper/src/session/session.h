@@ -1,10 +1,11 @@
 // Session: the one session of the process — the handshake, the open state, the epoch and
 // token counters, the single pending capture, frame binding and accessibility tree, and the
 // window registry. Handlers change it one request at a time on the single thread; nothing in
-// it is shared with signal handlers.
+// it is shared with signal handlers but the stop flag, which it only reads.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "protocol/desktop_records.h"
 #include "protocol/geometry.h"
 #include "protocol/host_identity.h"
+#include "protocol/result.h"
 #include "windows/window_rows.h"
 
 namespace qf {
@@ -29,7 +31,7 @@ struct OpenState {
 // The last issued, not yet used capture.
 struct CaptureRecord {
   std::string token;
-  DesktopState recorded_state;
+  PointerDesktopState recorded_state;
   uint64_t expires_ms = 0;
   uint64_t epoch = 0;
 };
@@ -60,6 +62,8 @@ struct Session {
   void drop_interaction();
   // Advances token_counter and builds prefix + counter (16 hex) + "_" + now_ms (16 hex).
   std::string issue_token(std::string_view prefix);
+  // A stop signal arrived: long work posts nothing more and ends.
+  bool stop_requested() const { return stop != nullptr && stop->load(); }
 
   uint32_t host_pid;
   timespec start_instant;
@@ -71,6 +75,14 @@ struct Session {
   std::optional<FrameBinding> binding;
   std::optional<TreeRecord> tree;
   WindowRegistry window_registry;
+  // The stop flag that the signal handlers set (the one value shared with them), read
+  // between the steps of long work; none in tests that never stop.
+  const std::atomic<bool>* stop = nullptr;
 };
+
+// Asked between the steps of long work (typed runs, wheel steps): after a stop signal the
+// request ends there, posting nothing more. Its code never reaches the host: the frame loop
+// writes no answer once the stop flag is up.
+Status not_stopping(const Session& session);
 
 }  // namespace qf

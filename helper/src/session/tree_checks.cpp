@@ -31,4 +31,9 @@ Status target_check(const Session& session, const TreeRecord& tree) {
   return check_pointer_target(session.open->host, tree.target, *foreground, *host_windows);
 }
 
+Status step_check(const Session& session, const TreeRecord& tree) {
+  QF_TRY(not_stopping(session));
+  return target_check(session, tree);
+}
+
 }  // namespace qf

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/macos/rounding.h"
 #include "platform/macos/system_state.h"
@@ -104,11 +105,27 @@ Result<DesktopTopology> desktop_topology() {
 }
 
 Result<DesktopState> foreground_snapshot() {
+  auto snapshot = pointer_desktop_snapshot();
+  QF_TRY(snapshot);
+  return std::move(snapshot->state);
+}
+
+Result<PointerDesktopState> pointer_desktop_snapshot() {
   auto topology = desktop_topology();
   QF_TRY(topology);
-  auto foreground = foreground_window();
-  QF_TRY(foreground);
-  return desktop_state_of(*topology, *foreground);
+  auto row = foreground_window_row();
+  QF_TRY(row);
+  PointerDesktopState snapshot;
+  if (*row) {
+    const WindowServerRow& front = **row;
+    snapshot.state = desktop_state_of(*topology, window_key_of(front));
+    snapshot.foreground_frame = WindowFrame{front.x - topology->origin_x,
+                                            front.y - topology->origin_y, front.width,
+                                            front.height};
+  } else {
+    snapshot.state = desktop_state_of(*topology, std::nullopt);
+  }
+  return snapshot;
 }
 
 }  // namespace qf

@@ -1,7 +1,8 @@
 // HeldButtons: the mouse buttons a click has pressed and not yet released, as (release event
 // type, mouse button number) pairs. Empty at rest; a click appends its pair just before the
-// button goes down and removes it after the release has been posted, so that ending the open
-// state can release anything a click left behind.
+// button goes down and removes it after the release has been posted. A pair whose release
+// could not be made stays: the next pointer action and the end of the open state try it
+// again.
 #pragma once
 
 #include <vector>
@@ -11,7 +12,7 @@
 namespace qf {
 
 struct HeldButton {
-  CGEventType release_type = kCGEventNull;
+  CGEventType release_type = kCGEventLeftMouseUp;
   CGMouseButton button = kCGMouseButtonLeft;
   bool operator==(const HeldButton&) const = default;
 };

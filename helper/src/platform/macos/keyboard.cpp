@@ -35,9 +35,12 @@ std::u16string to_utf16(std::u32string_view characters) {
   return out;
 }
 
-// Key down, then key up; the up is not posted when the down failed.
-Status post_key_pair(int32_t pid, CGKeyCode code, CGEventFlags flags,
+// The screen unlocked and the guard agreeing, key down, then key up; the up is not posted
+// when the down failed.
+Status post_key_pair(int32_t pid, CGKeyCode code, CGEventFlags flags, const EventGuard& guard,
                      std::u16string_view text = {}) {
+  if (screen_locked()) return ErrorCode::screen_locked;
+  QF_TRY(ask(guard));
   QF_TRY(post_key_event(pid, code, true, flags, text));
   return post_key_event(pid, code, false, flags, text);
 }
@@ -63,27 +66,28 @@ Status post_key_event(int32_t pid, CGKeyCode code, bool down, CGEventFlags flags
 }
 
 Status press_key(const HostIdentity& host, std::optional<int32_t> target_pid,
-                 std::string_view key, const std::vector<Modifier>& modifiers) {
+                 std::string_view key, const std::vector<Modifier>& modifiers,
+                 const EventGuard& before_pair) {
   QF_TRY(check_key_target(host, target_pid));
   const int32_t pid = *target_pid;
   if (key.empty()) return ErrorCode::action_invalid;
   const CGEventFlags flags = modifier_flags(modifiers);
 
   if (const std::optional<CGKeyCode> named = named_key_code(key)) {
-    return post_key_pair(pid, *named, flags);
+    return post_key_pair(pid, *named, flags, before_pair);
   }
   const std::u32string characters = decode_utf8(key);
   const std::optional<CGKeyCode> mapped = character_key_code(characters.front());
   if (!modifiers.empty()) {
     // A shortcut needs a real key: typing a character as text cannot carry modifiers.
     if (!mapped) return ErrorCode::action_invalid;
-    return post_key_pair(pid, *mapped, flags);
+    return post_key_pair(pid, *mapped, flags, before_pair);
   }
-  return post_key_pair(pid, mapped.value_or(0), 0, to_utf16(characters));
+  return post_key_pair(pid, mapped.value_or(0), 0, before_pair, to_utf16(characters));
 }
 
 Status type_text(const HostIdentity& host, std::optional<int32_t> target_pid,
-                 std::string_view text) {
+                 std::string_view text, const EventGuard& before_run) {
   QF_TRY(check_key_target(host, target_pid));
   const int32_t pid = *target_pid;
   std::u32string run;
@@ -91,13 +95,13 @@ Status type_text(const HostIdentity& host, std::optional<int32_t> target_pid,
     if (run.empty()) return {};
     const std::u16string units = to_utf16(run);
     run.clear();
-    return post_key_pair(pid, 0, 0, units);
+    return post_key_pair(pid, 0, 0, before_run, units);
   };
 
   for (char32_t c : decode_utf8(text)) {
     if (c == U'\t' || c == U'\n') {
       QF_TRY(flush());
-      QF_TRY(post_key_pair(pid, c == U'\t' ? kTabKeyCode : kReturnKeyCode, 0));
+      QF_TRY(post_key_pair(pid, c == U'\t' ? kTabKeyCode : kReturnKeyCode, 0, before_run));
     } else {
       run.push_back(c);
       if (run.size() == kTypingRunScalars) QF_TRY(flush());

@@ -2,8 +2,11 @@
 // target application's process only (never to the system-wide event stream). Nothing is
 // posted to the host or to any of its descendants. Every event comes from a fresh event
 // source of the HID system state and is followed by a 12 ms pause through the platform
-// clock, which is what paces delivery. The first failure stops the sequence; what was
-// already posted stays posted, and a key down is then not followed by its key up.
+// clock, which is what paces delivery. Before every key-down/key-up pair the screen must be
+// unlocked (a keystroke on a locked screen lands in its password field) and the caller's
+// guard must agree; the key up follows its key down without a new test. The first failure
+// stops the sequence; what was already posted stays posted, and a key down whose up cannot
+// be made is not followed by it.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "platform/frameworks.h"
+#include "platform/macos/event_guard.h"
 #include "protocol/host_identity.h"
 #include "protocol/request.h"
 #include "protocol/result.h"
@@ -31,15 +35,18 @@ Status post_key_event(int32_t pid, CGKeyCode code, bool down, CGEventFlags flags
 // a character key. A mapped character without modifiers carries the key itself as its text
 // (so "A" types a capital A); an unmapped character is typed as text on key code 0, and is
 // refused with modifiers. target_not_foreground (no pid), host_denied, macos_action_failed
-// (negative pid, no source or event), action_invalid (empty key, unmapped with modifiers).
+// (negative pid, no source or event), action_invalid (empty key, unmapped with modifiers),
+// screen_locked, or the guard's code.
 Status press_key(const HostIdentity& host, std::optional<int32_t> target_pid,
-                 std::string_view key, const std::vector<Modifier>& modifiers);
+                 std::string_view key, const std::vector<Modifier>& modifiers,
+                 const EventGuard& before_pair = {});
 
 // A text: runs of at most eight characters go out as one key-down/key-up pair on key code 0
 // carrying the run; a tab or a line feed ends the run and is pressed as the Tab or Return
 // key. Characters above U+FFFF travel as surrogate pairs and count as one character.
-// Errors as press_key.
+// The lock and the guard are asked before every run and every Tab or Return key, so a
+// desktop that changes while a long text goes out stops it there. Errors as press_key.
 Status type_text(const HostIdentity& host, std::optional<int32_t> target_pid,
-                 std::string_view text);
+                 std::string_view text, const EventGuard& before_run = {});
 
 }  // namespace qf

@@ -35,7 +35,7 @@ CGPoint global_point(const DesktopTopology& topology, ScreenPoint target) {
 }
 
 Status click(HeldButtons& held, const HostIdentity& host, const Click& action,
-             const DesktopState& recorded, uint64_t expected_window) {
+             const PointerDesktopState& recorded, uint64_t expected_window) {
   const ButtonEvents button = button_events(action.button);
   QF_TRY(recheck_pointer_target(host, recorded, expected_window));
   auto location = pointer_location();
@@ -46,10 +46,10 @@ Status click(HeldButtons& held, const HostIdentity& host, const Click& action,
   const Status pressed = post_mouse_event(button.press, *location, button.number);
   const Status still_valid = recheck_pointer_target(host, recorded, expected_window);
   // The release goes out whatever happened since the press: a button is never left down
-  // because the desktop changed under it.
+  // because the desktop changed or the screen locked under it.
   const Status released = post_mouse_event(button.release, *location, button.number);
-  // The pair stays held only when the button went down and could not be let up; ending the
-  // open state then releases it.
+  // The pair stays held only when the button went down and could not be let up; the next
+  // pointer action or the end of the open state releases it.
   if (released.ok() || !pressed.ok()) held.resize(held_before);
 
   if (!pressed.ok()) return pressed;
@@ -57,12 +57,15 @@ Status click(HeldButtons& held, const HostIdentity& host, const Click& action,
   return released;
 }
 
-// |delta| line steps of one wheel, a recheck before each; the first failure stops them.
+// |delta| line steps of one wheel, the guard and a recheck before each; the first failure
+// stops them.
 Status scroll_wheel(int16_t delta, bool vertical, const HostIdentity& host,
-                    const DesktopState& recorded, uint64_t expected_window) {
+                    const PointerDesktopState& recorded, uint64_t expected_window,
+                    const EventGuard& before_step) {
   // A positive delta scrolls the content up/left: the wheel turns towards the user.
   const int32_t step = delta > 0 ? -1 : 1;
   for (int i = 0; i < std::abs(static_cast<int>(delta)); ++i) {
+    QF_TRY(ask(before_step));
     QF_TRY(recheck_pointer_target(host, recorded, expected_window));
     QF_TRY(vertical ? post_scroll_step(step, 0) : post_scroll_step(0, step));
   }
@@ -81,19 +84,19 @@ Result<WindowKey> window_at_desktop_offset(ScreenPoint target) {
 Result<WindowKey> move_pointer(ScreenPoint target) {
   auto topology = desktop_topology();
   QF_TRY(topology);
-  QF_TRY(post_mouse_event(kCGEventMouseMoved, global_point(*topology, target),
-                          kCGMouseButtonLeft));
   // Where the pointer really is decides, not where it was sent.
-  auto location = pointer_location();
+  auto location = move_pointer_to(global_point(*topology, target));
   QF_TRY(location);
   return window_at_point(location->x, location->y);
 }
 
-Status recheck_pointer_target(const HostIdentity& host, const DesktopState& recorded,
+Status recheck_pointer_target(const HostIdentity& host, const PointerDesktopState& recorded,
                               uint64_t expected_window) {
-  auto fresh = foreground_snapshot();  // the origin takes no part in the comparison
+  // First: behind a locked screen every other reading describes a desktop nobody sees.
+  if (screen_locked()) return ErrorCode::screen_locked;
+  auto fresh = pointer_desktop_snapshot();  // the origin takes no part in the comparison
   QF_TRY(fresh);
-  QF_TRY(compare_desktop_state(recorded, *fresh));
+  QF_TRY(compare_pointer_desktop(recorded, *fresh));
   auto location = pointer_location();
   QF_TRY(location);
   auto under_pointer = window_at_point(location->x, location->y);
@@ -101,28 +104,39 @@ Status recheck_pointer_target(const HostIdentity& host, const DesktopState& reco
   if (under_pointer->window != expected_window) return ErrorCode::target_not_foreground;
   auto host_windows = host_window_numbers(host);
   QF_TRY(host_windows);
-  return check_pointer_target(host, *under_pointer, fresh->foreground, *host_windows);
+  return check_pointer_target(host, *under_pointer, fresh->state.foreground, *host_windows);
 }
 
 Status perform_pointer_action(HeldButtons& held, const HostIdentity& host, const Action& action,
-                              const DesktopState& recorded, uint64_t expected_window) {
+                              const PointerDesktopState& recorded, uint64_t expected_window,
+                              const EventGuard& before_step) {
   if (const auto* press = std::get_if<Click>(&action)) {
     return click(held, host, *press, recorded, expected_window);
   }
-  const auto& scroll = *std::get_if<Scroll>(&action);
-  QF_TRY(scroll_wheel(scroll.delta_y, true, host, recorded, expected_window));
-  return scroll_wheel(scroll.delta_x, false, host, recorded, expected_window);
+  const auto* scroll = std::get_if<Scroll>(&action);
+  if (scroll == nullptr) return ErrorCode::action_invalid;  // every action is one of the two
+  QF_TRY(scroll_wheel(scroll->delta_y, true, host, recorded, expected_window, before_step));
+  return scroll_wheel(scroll->delta_x, false, host, recorded, expected_window, before_step);
+}
+
+Status retry_held_releases(HeldButtons& held) {
+  if (held.empty()) return {};
+  auto location = pointer_location();
+  QF_TRY(location);  // nowhere to post them yet: all stay held
+  HeldButtons still_held;
+  for (const HeldButton& button : held) {
+    // An event that cannot be created keeps its button; the others still go out.
+    if (!post_mouse_event(button.release_type, *location, button.button).ok()) {
+      still_held.push_back(button);
+    }
+  }
+  held = std::move(still_held);
+  return held.empty() ? Status() : Status(ErrorCode::macos_action_failed);
 }
 
 void release_held_buttons(HeldButtons& held) {
-  HeldButtons pending = std::exchange(held, HeldButtons{});
-  if (pending.empty()) return;
-  auto location = pointer_location();
-  if (!location.ok()) return;  // nowhere to post them: the list is dropped
-  for (const HeldButton& button : pending) {
-    // An event that cannot be created skips its button; the others still go out.
-    (void)post_mouse_event(button.release_type, *location, button.button);
-  }
+  (void)retry_held_releases(held);
+  held.clear();  // nothing comes after this try
 }
 
 }  // namespace qf

@@ -1,6 +1,9 @@
 #include "platform/macos/pointer_events.h"
 
+#include <cmath>
+
 #include "platform/cf_ref.h"
+#include "platform/clock.h"
 
 namespace qf {
 namespace {
@@ -12,6 +15,10 @@ CFRef<CGEventRef> new_event(Create create) {
       CFRef<CGEventSourceRef>::adopt(CGEventSourceCreate(kCGEventSourceStateHIDSystemState));
   if (!source) return {};
   return CFRef<CGEventRef>::adopt(create(source.get()));
+}
+
+bool arrived(CGPoint location, CGPoint target) {
+  return std::fabs(location.x - target.x) <= 0.5 && std::fabs(location.y - target.y) <= 0.5;
 }
 
 }  // namespace
@@ -33,29 +40,30 @@ Status post_mouse_event(CGEventType type, CGPoint location, CGMouseButton button
   return {};
 }
 
-namespace {
+Result<CGPoint> move_pointer_to(CGPoint target) {
+  QF_TRY(post_mouse_event(kCGEventMouseMoved, target, kCGMouseButtonLeft));
+  const timespec posted = uptime_now();
+  while (true) {
+    auto location = pointer_location();
+    QF_TRY(location);
+    if (arrived(*location, target) ||
+        elapsed_ms(posted, uptime_now()) >= kPointerSettleLimitMs) {
+      return location;
+    }
+    pause_ns(kPointerSettleIntervalNs);
+  }
+}
 
 // The variadic creator has been there since macOS 10.5; its fixed-arity twin only since 10.13.
 // Both make the same event: line units, two wheels, vertical first.
-Status post_scroll(int32_t vertical, int32_t horizontal, const CGPoint* location) {
+Status post_scroll_step(int32_t vertical, int32_t horizontal) {
   const CFRef<CGEventRef> event = new_event([&](CGEventSourceRef source) {
     return CGEventCreateScrollWheelEvent(source, kCGScrollEventUnitLine, 2, vertical,
                                          horizontal);
   });
   if (!event) return ErrorCode::macos_action_failed;
-  if (location != nullptr) CGEventSetLocation(event.get(), *location);
   CGEventPost(kCGHIDEventTap, event.get());
   return {};
-}
-
-}  // namespace
-
-Status post_scroll_step(int32_t vertical, int32_t horizontal) {
-  return post_scroll(vertical, horizontal, nullptr);
-}
-
-Status post_scroll_step_at(CGPoint location, int32_t vertical, int32_t horizontal) {
-  return post_scroll(vertical, horizontal, &location);
 }
 
 }  // namespace qf

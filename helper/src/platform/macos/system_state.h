@@ -29,6 +29,9 @@ struct ActiveDisplay {
 Result<std::vector<ActiveDisplay>> active_displays();     // macos_display_unavailable
 Result<DesktopTopology> desktop_topology();               // macos_display_unavailable
 Result<DesktopState> foreground_snapshot();               // topology's errors first
+// foreground_snapshot with the foreground window's bounds relative to the desktop origin,
+// read from the same window list as the foreground itself.
+Result<PointerDesktopState> pointer_desktop_snapshot();
 
 struct WindowServerRow {
   double x = 0, y = 0, width = 0, height = 0;  // kCGWindowBounds, global points
@@ -43,6 +46,8 @@ inline WindowKey window_key_of(const WindowServerRow& row) {
 }
 
 Result<std::optional<WindowKey>> foreground_window();
+// The window server's row of the foreground window; nullopt when there is none.
+Result<std::optional<WindowServerRow>> foreground_window_row();
 Result<WindowKey> window_at_point(double x, double y);  // target_not_foreground when none
 
 // The pid itself or one of at most 128 processes up its parent chain has the host's pid and

@@ -66,14 +66,14 @@ Result<std::vector<WindowServerRow>> window_server_rows(bool on_screen_only) {
   return rows;
 }
 
-Result<std::optional<WindowKey>> foreground_window() {
+Result<std::optional<WindowServerRow>> foreground_window_row() {
   auto rows = window_server_rows(true);
   QF_TRY(rows);
   std::vector<const WindowServerRow*> normal;  // the application layer, front to back
   for (const WindowServerRow& row : *rows) {
     if (row.layer == 0 && row.number >= kFirstWindowNumber) normal.push_back(&row);
   }
-  if (normal.empty()) return std::optional<WindowKey>();
+  if (normal.empty()) return std::optional<WindowServerRow>();
   const WindowServerRow* front = normal.front();
   // A strip in front of its application's own window: the window behind it is the one the
   // user works in.
@@ -85,7 +85,14 @@ Result<std::optional<WindowKey>> foreground_window() {
       }
     }
   }
-  return std::optional<WindowKey>(window_key_of(*front));
+  return std::optional<WindowServerRow>(*front);
+}
+
+Result<std::optional<WindowKey>> foreground_window() {
+  auto row = foreground_window_row();
+  QF_TRY(row);
+  if (!*row) return std::optional<WindowKey>();
+  return std::optional<WindowKey>(window_key_of(**row));
 }
 
 Result<WindowKey> window_at_point(double x, double y) {

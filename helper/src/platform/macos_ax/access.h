@@ -98,7 +98,7 @@ std::vector<std::string> action_names(AXUIElementRef element);
 std::string read_role(AXUIElementRef element);
 
 // ok, or a11y_action_failed. -25202/-25204 with an element whose role can no longer be read
-// count as done; -25205 for "AXOpen" counts as done.
+// count as done; -25205 or -25206 for "AXOpen" counts as done.
 Status perform_action(AXUIElementRef element, std::string_view action);
 Status set_focused(AXUIElementRef element);
 Status set_string_value(AXUIElementRef element, std::string_view text);

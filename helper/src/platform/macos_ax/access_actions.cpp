@@ -33,8 +33,12 @@ Status perform_action(AXUIElementRef element, std::string_view action) {
     if (!read_text(element, "AXRole")) return {};
     return ErrorCode::a11y_action_failed;
   }
-  // Some applications open documents without declaring the action.
-  if (error == kAXErrorAttributeUnsupported && action == "AXOpen") return {};
+  // Some applications open documents without declaring the action; they answer that the
+  // action (or, from older applications, the attribute) is unsupported.
+  if ((error == kAXErrorActionUnsupported || error == kAXErrorAttributeUnsupported) &&
+      action == "AXOpen") {
+    return {};
+  }
   return ErrorCode::a11y_action_failed;
 }
 

@@ -116,6 +116,7 @@ MenuResult operate_menu(const HostIdentity& host, const WindowKey& target,
     if (depth + 1 == path.size()) {
       MenuOutcome outcome;
       outcome.checked_before = mark_of(found->values, kMark);
+      if (screen_locked()) return failure(ErrorCode::screen_locked);
       if (Status pressed = perform_action(item.get(), "AXPress"); !pressed.ok()) {
         return failure(pressed.error());
       }
@@ -124,6 +125,7 @@ MenuResult operate_menu(const HostIdentity& host, const WindowKey& target,
       return MenuResult{{}, outcome, std::nullopt};
     }
 
+    if (screen_locked()) return failure(ErrorCode::screen_locked);
     if (Status pressed = perform_action(item.get(), "AXPress"); !pressed.ok()) {
       return failure(pressed.error());
     }

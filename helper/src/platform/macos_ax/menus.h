@@ -3,7 +3,8 @@
 // item's check mark before and after the press. Titles are compared in a forgiving form
 // (trimmed, ellipses and trailing full stops removed, lowercased). When a title on the path
 // is missing, the answer says how many entries matched and which titles were there instead.
-// Menus opened on the way are left as the application leaves them.
+// Menus opened on the way are left as the application leaves them. No item is pressed while
+// the screen is locked: the lock is tested before every press.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,8 @@ struct MenuResult {
 
 // target_not_foreground (no pid), host_denied, a11y_action_failed (application, disabled
 // item, failed press), a11y_menu_item_missing (no menu bar, empty path, missing title or
-// submenu). Only the target's pid is used: the menu bar belongs to the application.
+// submenu), screen_locked. Only the target's pid is used: the menu bar belongs to the
+// application.
 MenuResult operate_menu(const HostIdentity& host, const WindowKey& target,
                         const std::vector<std::string>& path);
 
