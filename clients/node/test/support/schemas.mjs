@@ -86,7 +86,7 @@ export function checkRequestLine(line, responseLine) {
   }
 }
 
-const EVENT_ORDER = ['seq', 'type', 'to', 'x', 'y', 'button', 'flags', 'keycode', 'text', 'wheel'];
+const EVENT_ORDER = ['seq', 'type', 'to', 'x', 'y', 'button', 'flags', 'keycode', 'text', 'wheel', 'window'];
 
 export function checkEventLine(line) {
   const event = JSON.parse(line);
