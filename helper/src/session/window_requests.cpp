@@ -149,7 +149,9 @@ Outcome activate_listed(Session& session, const A11yActivate& request) {
       WindowListResult rows = build_window_rows(session.window_registry, kept, session.now_ms());
       rows.truncated = rows.truncated || listing->truncated;
       Outcome outcome(ErrorCode::activate_ambiguous);
-      outcome.ambiguous = AmbiguousWindows{std::move(rows.rows), rows.truncated};
+      outcome.ambiguous.emplace();
+      outcome.ambiguous->candidates = std::move(rows.rows);
+      outcome.ambiguous->truncated = rows.truncated;
       return outcome;
     }
     // Unique, or missing, only among the windows listed before the time ran out.
