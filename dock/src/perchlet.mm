@@ -1,14 +1,15 @@
 // perchlet on macOS: an application with a Dock icon and nothing else, standing for one
 // workspace of the host. The start, the receive buffer, the badge rule and the activation
 // debounce are the portable core's; this file only wires them to AppKit: the delegate, the
-// read source on the main queue, the Dock tile and the hand-back of activation.
-// Everything runs on the main thread, so the globals need no locks.
+// read source on the main queue, the termination signals, the Dock tile and the hand-back of
+// activation. Everything runs on the main thread, so the globals need no locks.
 #import <AppKit/AppKit.h>
 #import <Foundation/Foundation.h>
 
 #include <dispatch/dispatch.h>
 #include <signal.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -25,10 +26,17 @@ static std::string gSpaceId;
 static std::string gHostId;
 static int gParentPid = 0;
 static dispatch_source_t gReadSource = nil;
+// AppKit installs no handler for these, so their default action would end the process without
+// applicationWillTerminate: and the host would never hear "close". They are ignored and
+// watched on the main queue instead, which turns each into an ordinary termination.
+static const int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+static dispatch_source_t gSignalSources[std::size(kTerminationSignals)];
 static std::optional<perchlet::ShimReceiveBuffer> gReadBuffer;
 // Set when the host asked for the exit or the link ended (end, error, overflow): the host
 // must then not hear "close".
 static BOOL gQuittingByParent = NO;
+// Set once "close" is out: a termination may be asked for more than once on the way out.
+static BOOL gCloseSent = NO;
 // Seconds on the monotonic clock of the core.
 static double gLastRelayAt = 0;
 
@@ -50,6 +58,27 @@ static void ShimRelayActivate(void) {
 
 static void ShimShowBadge(const std::string &label) {
   NSApp.dockTile.badgeLabel = label.empty() ? nil : @(label.c_str());
+}
+
+// Every termination other than the host's passes here on its way out.
+static void ShimSendClose(void) {
+  if (gQuittingByParent || gCloseSent) return;
+  gCloseSent = YES;
+  perchlet::ShimSend(gSockFd, "close");
+}
+
+static void ShimWatchTerminationSignals(void) {
+  for (size_t i = 0; i < std::size(kTerminationSignals); ++i) {
+    const int number = kTerminationSignals[i];
+    signal(number, SIG_IGN);  // a signal source sees the signal even while it is ignored
+    gSignalSources[i] = dispatch_source_create(DISPATCH_SOURCE_TYPE_SIGNAL, (uintptr_t)number, 0,
+                                               dispatch_get_main_queue());
+    dispatch_source_set_event_handler(gSignalSources[i], ^{
+      ShimSendClose();  // first, in case the termination is held up
+      [NSApp terminate:nil];
+    });
+    dispatch_resume(gSignalSources[i]);
+  }
 }
 
 static void ShimQuitByParent(void) {
@@ -76,6 +105,7 @@ static void ShimHandleReadable(void) {
     ShimHandleReadable();
   });
   dispatch_resume(gReadSource);
+  ShimWatchTerminationSignals();
 }
 
 - (void)applicationDidBecomeActive:(NSNotification *)notification {
@@ -88,7 +118,7 @@ static void ShimHandleReadable(void) {
 }
 
 - (void)applicationWillTerminate:(NSNotification *)notification {
-  if (!gQuittingByParent) perchlet::ShimSend(gSockFd, "close");
+  ShimSendClose();
 }
 
 @end

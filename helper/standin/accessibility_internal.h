@@ -76,9 +76,10 @@ std::optional<uint32_t> enclosing_window_number(const App& app, const ElementPtr
 // panels) stay in front. Unknown numbers are ignored.
 void bring_window_to_front(uint32_t number);
 void set_window_on_screen(uint32_t number, bool on_screen);
-// The application becomes the active one: its front window (the first AXWindows entry that
-// is on screen and not minimized, else the first) comes to the front, and the AXFrontmost
-// that applications list is true for it alone.
+// The application becomes the active one, as on a Mac: all its on-screen windows come in
+// front of the other applications' in the stacking order they already have among themselves
+// (a window just raised stays on top; AXWindows order plays no part), and the AXFrontmost
+// that applications state is true for it alone.
 void make_frontmost(App& app);
 // Computed AXFrontmost for an application that does not state one: it owns the frontmost
 // on-screen window of layer 0.

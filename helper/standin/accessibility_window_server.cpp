@@ -14,12 +14,6 @@ std::vector<Window>::iterator find_window(uint32_t number) {
                       [&](const Window& window) { return window.number == number; });
 }
 
-bool reads_true(const Element& element, const std::string& name) {
-  auto it = element.attributes.find(name);
-  return it != element.attributes.end() && std::holds_alternative<bool>(it->second) &&
-         std::get<bool>(it->second);
-}
-
 }  // namespace
 
 void bring_window_to_front(uint32_t number) {
@@ -38,18 +32,13 @@ void set_window_on_screen(uint32_t number, bool on_screen) {
 }
 
 void make_frontmost(App& app) {
-  const AppWindow* front = nullptr;
-  for (const AppWindow& window : app.windows) {
-    auto listed = find_window(window.number);
-    bool shown = listed != desktop().windows.end() && listed->on_screen;
-    bool minimized = window.element != nullptr && reads_true(*window.element, "AXMinimized");
-    if (shown && !minimized) {
-      front = &window;
-      break;
-    }
+  // The application's on-screen windows move in front of the others, keeping the order they
+  // have among themselves: raised from the back one first, the front one ends on top.
+  std::vector<uint32_t> own;
+  for (const Window& window : desktop().windows) {
+    if (window.pid == app.pid && window.on_screen) own.push_back(window.number);
   }
-  if (front == nullptr && !app.windows.empty()) front = &app.windows.front();
-  if (front != nullptr) bring_window_to_front(front->number);
+  for (auto it = own.rbegin(); it != own.rend(); ++it) bring_window_to_front(*it);
 
   for (App& other : desktop().apps) {
     if (other.element == nullptr) continue;

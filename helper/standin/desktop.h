@@ -46,6 +46,7 @@ struct Process {
   int32_t pid = 0;
   int32_t ppid = 0;
   uint64_t start_us = 0;
+  bool other_user = false;  // runs as another user: proc_pidinfo refuses it, sysctl does not
 };
 
 // One window of the window server, front to back in Desktop::windows.
@@ -118,6 +119,7 @@ struct Faults {
   bool display_count_zero = false;  // CGGetActiveDisplayList reports 0 displays
   bool system_wide = false;         // the system-wide element refuses its messaging timeout
   bool session_copy = false;        // CGSessionCopyCurrentDictionary gives NULL
+  bool process_sysctl = false;      // sysctl refuses every process record (EPERM)
   bool random_bytes = false;        // CCRandomGenerateBytes fails (C++ only, not in the file)
 };
 
@@ -197,6 +199,7 @@ struct CallCounts {
   uint64_t window_list = 0;   // CGWindowListCopyWindowInfo
   uint64_t display_list = 0;  // CGGetActiveDisplayList
   uint64_t proc_pidinfo = 0;
+  uint64_t sysctl = 0;
   uint64_t ax_calls = 0;      // every AXUIElement... call
   // The AX calls that message another application, each one round trip whether it asks for
   // one attribute or many: every call on an element but the local ones (creating handles,

@@ -83,6 +83,9 @@ Process read_process(const json& value, const std::string& path) {
   process.pid = read_int32(required(members, "pid"), members.path_of("pid"));
   process.ppid = read_int32(required(members, "ppid"), members.path_of("ppid"));
   process.start_us = read_unsigned(required(members, "start_us"), members.path_of("start_us"));
+  if (auto* v = members.take("other_user")) {
+    process.other_user = read_bool(*v, members.path_of("other_user"));
+  }
   members.finish();
   return process;
 }
@@ -133,6 +136,20 @@ App read_app(const json& value, const std::string& path) {
   if (auto* v = members.take("focused_window"); v != nullptr && !v->is_null()) {
     app.focused_window = read_uint32(*v, members.path_of("focused_window"));
   }
+  // Stated application attributes: AXFrontmost then reads this value until some application
+  // is made frontmost; the two accessibility switches exist only when given, and accept writes.
+  if (auto* v = members.take("frontmost")) {
+    app.element->attributes["AXFrontmost"] = read_bool(*v, members.path_of("frontmost"));
+  }
+  const std::pair<const char*, const char*> switches[] = {
+      {"manual_accessibility", "AXManualAccessibility"},
+      {"enhanced_user_interface", "AXEnhancedUserInterface"}};
+  for (const auto& [member, attribute] : switches) {
+    if (auto* v = members.take(member)) {
+      app.element->attributes[attribute] = read_bool(*v, members.path_of(member));
+      app.element->settable.insert(attribute);
+    }
+  }
   if (auto* v = members.take("timeout")) app.timeout = read_bool(*v, members.path_of("timeout"));
   if (auto* v = members.take("unreachable")) {
     app.unreachable = read_bool(*v, members.path_of("unreachable"));
@@ -151,7 +168,8 @@ Faults read_faults(const json& value, const std::string& path) {
       {"event_source", &faults.event_source}, {"event", &faults.event},
       {"window_list", &faults.window_list},   {"display_list", &faults.display_list},
       {"display_count_zero", &faults.display_count_zero},
-      {"system_wide", &faults.system_wide},   {"session_copy", &faults.session_copy}};
+      {"system_wide", &faults.system_wide},   {"session_copy", &faults.session_copy},
+      {"process_sysctl", &faults.process_sysctl}};
   for (const auto& [name, out] : fields) {
     if (auto* v = members.take(name)) *out = read_bool(*v, members.path_of(name));
   }

@@ -1,8 +1,15 @@
-// Stand-in declarations of libproc's proc_pidinfo and CommonCrypto's random bytes.
+// Stand-in declarations of libproc's proc_pidinfo, the kernel's process record of sysctl,
+// and CommonCrypto's random bytes.
+//
+// As on a Mac: proc_pidinfo with PROC_PIDTBSDINFO is refused (0, errno EPERM) for a process
+// of another user unless the caller is root, while sysctl's KERN_PROC_PID record of any
+// process may be read by anyone. sysctl answers a pid that names no process with success
+// and a length of 0, not with an error.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/time.h>
 #include <sys/types.h>
 
 #ifdef __cplusplus
@@ -44,6 +51,36 @@ _Static_assert(sizeof(struct proc_bsdinfo) == 136, "struct proc_bsdinfo must be 
 #endif
 
 int proc_pidinfo(int pid, int flavor, uint64_t arg, void* buffer, int buffersize);
+
+// ---------------------------------------------------------------- sysctl (kern.proc.pid)
+#define CTL_KERN 1
+#define KERN_PROC 14
+#define KERN_PROC_PID 1
+
+// Only the fields quillfern reads, under their real names and paths. This is not the Mac's
+// layout (there the record is 648 bytes and these fields sit among many others); the real
+// declaration comes from the SDK, and nothing may depend on this one's size or offsets
+// beyond what sizeof reports on each side.
+struct extern_proc {
+  union {
+    struct timeval __p_starttime;  // process start time
+  } p_un;
+  pid_t p_pid;
+};
+#define p_starttime p_un.__p_starttime
+
+struct eproc {
+  pid_t e_ppid;  // parent process id
+};
+
+struct kinfo_proc {
+  struct extern_proc kp_proc;
+  struct eproc kp_eproc;
+};
+
+// The SDK's second parameter is u_int.
+int sysctl(int* name, unsigned int namelen, void* oldp, size_t* oldlenp, void* newp,
+           size_t newlen);
 
 // ---------------------------------------------------------------- CommonCrypto
 typedef int32_t CCRNGStatus;

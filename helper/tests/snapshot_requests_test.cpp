@@ -1,5 +1,9 @@
 // a11y_snapshot and capture_window as a host sees them: request lines in, response envelopes
 // out, against the demo desktop (Notes, pid 600, window 41 in front) or small variations.
+#include <string>
+#include <variant>
+#include <vector>
+
 #include "standin/desktop.h"
 #include "support/a11y_fixture.h"
 
@@ -139,6 +143,44 @@ TEST_F(SnapshotRequestsTest, ForegroundChangingDuringTheWalkIsRefused) {
   });
   EXPECT_EQ(snapshot()["error"]["code"], "foreground_changed");
   EXPECT_FALSE(session().tree.has_value());
+}
+
+// A desktop file that gives Notes both accessibility switches, off: a snapshot turns them on
+// for its walk and off again, whether it succeeds or is refused after the walk.
+TEST_F(SnapshotRequestsTest, AccessibilitySwitchesArePutBackAfterTheSnapshot) {
+  json description = standin::demo_desktop_json();
+  for (json& app : description["apps"]) {
+    if (app["pid"] != 600) continue;
+    app["manual_accessibility"] = false;
+    app["enhanced_user_interface"] = false;
+    app["frontmost"] = true;
+  }
+  load(description);
+  ASSERT_EQ(standin::desktop().apps.front().pid, 600);
+  const standin::Element& notes = *standin::desktop().apps.front().element;
+  std::vector<std::string> writes;
+  bool move_foreground = false;
+  standin::set_action_hook([&](const standin::ElementPtr& element, const std::string& name) {
+    const bool on = std::get<bool>(element->attributes[name]);
+    writes.push_back(name + (on ? " on" : " off"));
+    if (move_foreground && on) put_in_front(51);
+  });
+  const std::vector<std::string> on_then_off = {
+      "AXManualAccessibility on", "AXEnhancedUserInterface on", "AXEnhancedUserInterface off",
+      "AXManualAccessibility off"};
+
+  ASSERT_EQ(snapshot()["ok"], true);
+  EXPECT_EQ(writes, on_then_off);
+  for (const char* name : {"AXManualAccessibility", "AXEnhancedUserInterface"}) {
+    EXPECT_FALSE(std::get<bool>(notes.attributes.at(name))) << name;
+  }
+  EXPECT_TRUE(std::get<bool>(notes.attributes.at("AXFrontmost")));
+
+  writes.clear();
+  move_foreground = true;
+  EXPECT_EQ(snapshot()["error"]["code"], "foreground_changed");
+  EXPECT_EQ(writes, on_then_off);
+  standin::set_action_hook(nullptr);
 }
 
 TEST_F(SnapshotRequestsTest, ExpectedWindowMustBeTheListedForegroundWindow) {

@@ -1,6 +1,10 @@
 // Tree snapshots: folding of wrappers and texts, sensitive elements, the node numbering with
 // its gaps, locators, budgets at their edges, the window's description and the snapshot's own
 // refusals. Trees are small and written out in full, so a wrong rule shows as a wrong tree.
+#include <memory>
+#include <utility>
+#include <variant>
+
 #include "platform/macos_ax/snapshot.h"
 #include "platform/macos_ax/snapshot_walk.h"
 #include "standin/desktop.h"
@@ -284,15 +288,83 @@ TEST_F(SnapshotTest, DescribesTheWindowAroundTheTree) {
   EXPECT_EQ(wire["truncated"], false);
 }
 
-TEST_F(SnapshotTest, AsksTheApplicationForItsFullHierarchy) {
+// Each attribute write from now on, as "name=value", in the order written.
+std::shared_ptr<std::vector<std::string>> record_bool_writes() {
+  auto writes = std::make_shared<std::vector<std::string>>();
+  standin::set_action_hook([writes](const standin::ElementPtr& element, const std::string& name) {
+    const auto* value = std::get_if<bool>(&element->attributes[name]);
+    writes->push_back(name + "=" + (value == nullptr ? "?" : *value ? "true" : "false"));
+  });
+  return writes;
+}
+
+// The application's accessibility switches are on for the walk and back as they were read
+// once the snapshot is over, whatever its outcome; a switch already on is left alone.
+TEST_F(SnapshotTest, AccessibilitySwitchesAreOnForTheWalkOnly) {
+  const std::vector<std::string> both_on_then_off = {
+      "AXManualAccessibility=true", "AXEnhancedUserInterface=true",
+      "AXEnhancedUserInterface=false", "AXManualAccessibility=false"};
+  const json both_off = {{"manual_accessibility", false}, {"enhanced_user_interface", false}};
+  struct Case {
+    const char* what;
+    json app_extra;
+    std::vector<std::string> writes;
+  };
+  const Case cases[] = {
+      {"both off", both_off, both_on_then_off},
+      {"manual already on",
+       {{"manual_accessibility", true}, {"enhanced_user_interface", false}},
+       {"AXEnhancedUserInterface=true", "AXEnhancedUserInterface=false"}},
+      {"both already on", {{"manual_accessibility", true}, {"enhanced_user_interface", true}}, {}},
+      {"neither listed", json::object(), {}},
+  };
+  for (const Case& c : cases) {
+    json app_extra = c.app_extra;
+    app_extra["frontmost"] = true;
+    load_window({button("Go")}, json::object(), app_extra);
+    const auto writes = record_bool_writes();
+    EXPECT_EQ(snapshot().node_count, 2u) << c.what;
+    EXPECT_EQ(*writes, c.writes) << c.what;
+    const standin::Element& app = *standin::desktop().apps.front().element;
+    for (const auto& [member, attribute] :
+         {std::pair{"manual_accessibility", "AXManualAccessibility"},
+          std::pair{"enhanced_user_interface", "AXEnhancedUserInterface"}}) {
+      if (!c.app_extra.contains(member)) continue;
+      EXPECT_EQ(std::get<bool>(app.attributes.at(attribute)), c.app_extra[member].get<bool>())
+          << c.what << ": " << attribute;
+    }
+    EXPECT_TRUE(std::get<bool>(app.attributes.at("AXFrontmost"))) << c.what;
+  }
+
+  // A snapshot that fails after reaching the application puts them back too.
+  struct Failure {
+    const char* what;
+    json window_extra;
+    uint64_t window;
+    ErrorCode code;
+  };
+  for (const Failure& f : {Failure{"no such window", json::object(), 42,
+                                   ErrorCode::target_not_foreground},
+                           Failure{"no window frame", {{"frame_as", "none"}}, 41,
+                                   ErrorCode::a11y_action_failed}}) {
+    load_window({button("Go")}, f.window_extra, both_off);
+    const auto writes = record_bool_writes();
+    const Result<TreeSnapshot> taken = take_snapshot(kHost, WindowKey{600, f.window}, {});
+    ASSERT_FALSE(taken.ok()) << f.what;
+    EXPECT_EQ(taken.error(), f.code) << f.what;
+    EXPECT_EQ(*writes, both_on_then_off) << f.what;
+  }
+
+  // A switch listed without a readable value counts as off, and is left off.
   load_window({button("Go")});
-  standin::App& app = standin::desktop().apps.front();
-  app.element->attributes["AXManualAccessibility"] = false;
-  app.element->attributes["AXEnhancedUserInterface"] = false;
-  app.element->settable.insert({"AXManualAccessibility", "AXEnhancedUserInterface"});
+  standin::Element& app = *standin::desktop().apps.front().element;
+  app.attributes["AXEnhancedUserInterface"] = standin::Unreadable{};
+  app.settable.insert("AXEnhancedUserInterface");
+  const auto writes = record_bool_writes();
   snapshot();
-  EXPECT_TRUE(std::get<bool>(app.element->attributes["AXManualAccessibility"]));
-  EXPECT_TRUE(std::get<bool>(app.element->attributes["AXEnhancedUserInterface"]));
+  EXPECT_EQ(*writes, (std::vector<std::string>{"AXEnhancedUserInterface=true",
+                                               "AXEnhancedUserInterface=false"}));
+  standin::set_action_hook(nullptr);
 }
 
 TEST_F(SnapshotTest, UnreadableChildrenAndEmptyLayoutLeaveNothingBehind) {

@@ -546,8 +546,8 @@ TEST_F(StandinAccessibility, MinimizeFrontmostAndRaiseMoveWindows) {
   EXPECT_FALSE(on_screen(41));
   EXPECT_EQ(read(draft.get(), "AXMinimized").value.get(), kCFBooleanTrue);
 
-  // Another application comes to the front; making Notes frontmost brings its front window,
-  // the first of its windows that is not minimized, in front of it (the menu bar stays on top).
+  // Another application comes to the front; making Notes frontmost brings its windows on
+  // screen, here 42 alone, in front of it (the menu bar stays on top).
   std::rotate(desktop().windows.begin() + 1, desktop().windows.begin() + 2,
               desktop().windows.begin() + 3);
   ASSERT_EQ(window_order(), (std::vector<uint32_t>{1, 77, 41, 42}));
@@ -572,6 +572,25 @@ TEST_F(StandinAccessibility, MinimizeFrontmostAndRaiseMoveWindows) {
   ASSERT_EQ(write(app.get(), "AXFrontmost", kCFBooleanTrue), kAXErrorSuccess);
   EXPECT_EQ(read(app.get(), "AXFrontmost").value.get(), kCFBooleanTrue);
   EXPECT_EQ(std::get<bool>(desktop().apps[1].element->attributes["AXFrontmost"]), false);
+}
+
+// As on a Mac, the application comes forward with its windows in the order they are stacked
+// in, the one just raised on top, whatever the order of AXWindows (41 is listed first).
+TEST_F(StandinAccessibility, FrontmostKeepsTheApplicationsOwnStackingOrder) {
+  AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+  AXRef archive = handle_to(archive_);
+  desktop().windows.push_back(Window{44, 600, 0, 0, 0, 50, 50, false});  // on another space
+  ASSERT_EQ(window_order(), (std::vector<uint32_t>{1, 41, 77, 42, 44}));
+
+  ASSERT_EQ(perform(archive.get(), "AXRaise"), kAXErrorSuccess);
+  ASSERT_EQ(window_order(), (std::vector<uint32_t>{1, 42, 41, 77, 44}));
+  std::rotate(desktop().windows.begin() + 1, desktop().windows.begin() + 3,
+              desktop().windows.begin() + 4);
+  ASSERT_EQ(window_order(), (std::vector<uint32_t>{1, 77, 42, 41, 44}));
+  ASSERT_EQ(write(app.get(), "AXFrontmost", kCFBooleanTrue), kAXErrorSuccess);
+  // The window off screen stays where it was.
+  EXPECT_EQ(window_order(), (std::vector<uint32_t>{1, 42, 41, 77, 44}));
+  EXPECT_EQ(read(app.get(), "AXFrontmost").value.get(), kCFBooleanTrue);
 }
 
 TEST_F(StandinAccessibility, ActionsAnswerErrorsAndUnlistedNames) {

@@ -3,6 +3,7 @@
 // demo desktop having what a demo of each request needs.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,17 +36,20 @@ TEST_F(StandinDesktopLoader, TopLevelMembers) {
     "pointer_lag_reads": 3,
     "displays": [{"id": 2, "x": -1440, "y": 0, "width": 1440.5, "height": 900},
                  {"id": 1, "x": 0, "y": 0, "width": 1512, "height": 982}],
-    "processes": [{"pid": 500, "ppid": 1, "start_us": 1700000000000001}],
+    "processes": [{"pid": 500, "ppid": 1, "start_us": 1700000000000001},
+                  {"pid": 501, "ppid": 500, "start_us": 1, "other_user": true}],
     "windows": [{"number": 41, "pid": 600, "x": 1, "y": 2, "width": 3, "height": 4},
                 {"number": 42, "pid": 600, "layer": 3, "x": 0, "y": 0, "width": 9, "height": 9,
                  "on_screen": false}],
     "apps": [{"pid": 600, "title": "Notes", "focused_window": 41, "timeout": true,
-              "unreachable": true, "round_trip_us": 50,
+              "unreachable": true, "round_trip_us": 50, "frontmost": false,
+              "manual_accessibility": false, "enhanced_user_interface": true,
               "menu_bar": {"role": "AXMenuBar"},
               "windows": [{"number": 41, "element": {"role": "AXWindow"}}]},
              {"pid": 700, "focused_window": null}],
     "faults": {"event_source": true, "event": true, "window_list": true, "display_list": true,
-               "display_count_zero": true, "system_wide": true, "session_copy": true}
+               "display_count_zero": true, "system_wide": true, "session_copy": true,
+               "process_sysctl": true}
   })"));
   const Desktop& d = desktop();
   EXPECT_FALSE(d.trusted);
@@ -59,8 +63,10 @@ TEST_F(StandinDesktopLoader, TopLevelMembers) {
   EXPECT_EQ(d.displays[0].id, 2u);
   EXPECT_EQ(d.displays[0].x, -1440);
   EXPECT_EQ(d.displays[0].width, 1440.5);
-  ASSERT_EQ(d.processes.size(), 1u);
+  ASSERT_EQ(d.processes.size(), 2u);
   EXPECT_EQ(d.processes[0].start_us, 1700000000000001u);
+  EXPECT_FALSE(d.processes[0].other_user);
+  EXPECT_TRUE(d.processes[1].other_user);
   ASSERT_EQ(d.windows.size(), 2u);
   EXPECT_EQ(d.windows[0].layer, 0);
   EXPECT_TRUE(d.windows[0].on_screen);
@@ -77,6 +83,11 @@ TEST_F(StandinDesktopLoader, TopLevelMembers) {
   EXPECT_TRUE(notes.unreachable);
   EXPECT_EQ(notes.round_trip_us, 50u);
   EXPECT_EQ(d.apps[1].round_trip_us, 0u);
+  EXPECT_FALSE(std::get<bool>(attribute(notes.element, "AXFrontmost")));
+  EXPECT_FALSE(std::get<bool>(attribute(notes.element, "AXManualAccessibility")));
+  EXPECT_TRUE(std::get<bool>(attribute(notes.element, "AXEnhancedUserInterface")));
+  EXPECT_EQ(notes.element->settable,
+            (std::set<std::string>{"AXManualAccessibility", "AXEnhancedUserInterface"}));
   ASSERT_NE(notes.menu_bar, nullptr);
   EXPECT_EQ(notes.menu_bar->parent.lock(), notes.element);
   ASSERT_EQ(notes.windows.size(), 1u);
@@ -85,12 +96,15 @@ TEST_F(StandinDesktopLoader, TopLevelMembers) {
   EXPECT_EQ(notes.windows[0].element->parent.lock(), notes.element);
   EXPECT_EQ(notes.windows[0].element->pid, 600);
   const App& mail = d.apps[1];
-  EXPECT_EQ(mail.element->attributes.count("AXTitle"), 0u);
+  for (const char* name : {"AXTitle", "AXFrontmost", "AXManualAccessibility",
+                           "AXEnhancedUserInterface"}) {
+    EXPECT_EQ(mail.element->attributes.count(name), 0u) << name;
+  }
   EXPECT_EQ(mail.menu_bar, nullptr);
   EXPECT_FALSE(mail.focused_window.has_value());
   EXPECT_TRUE(d.faults.event_source && d.faults.event && d.faults.window_list &&
               d.faults.display_list && d.faults.display_count_zero && d.faults.system_wide &&
-              d.faults.session_copy);
+              d.faults.session_copy && d.faults.process_sysctl);
 
   load_desktop_json(json::parse(R"({"session": null})"));
   EXPECT_FALSE(desktop().session.has_value());
@@ -202,6 +216,9 @@ TEST_F(StandinDesktopLoader, RefusalsNameThePlaceAndKeepTheDesktop) {
        "desktop: processes[0].pid: expected an integer from -2147483648 to 2147483647"},
       {R"({"apps": [{"pid": 1}, {"pid": 1}]})", "desktop: apps[1]: repeats application pid 1"},
       {R"({"apps": [{"pid": 1, "window": []}]})", "desktop: apps[0]: unknown member \"window\""},
+      {R"({"apps": [{"pid": 1, "frontmost": 1}]})", "desktop: apps[0].frontmost: expected true or false"},
+      {R"({"processes": [{"pid": 2, "ppid": 1, "start_us": 0, "other_user": null}]})",
+       "desktop: processes[0].other_user: expected true or false"},
       {R"({"faults": {"clock": true}})", "desktop: faults: unknown member \"clock\""},
       {element_at + R"({"role": "AXWindow", "children": [{"titel": "x"}]}}]}]})",
        "desktop: apps[0].windows[0].element.children[0]: unknown member \"titel\""},

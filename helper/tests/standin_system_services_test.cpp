@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -137,6 +138,79 @@ TEST_F(StandinSystemServices, ProcessInfoFromTheDesktopThenTheLiveSystem) {
   EXPECT_EQ(proc_pidinfo(-3, PROC_PIDTBSDINFO, 0, &info, sizeof info), 0);
   EXPECT_EQ(proc_pidinfo(0x7ffffff0, PROC_PIDTBSDINFO, 0, &info, sizeof info), 0) << "no such pid";
   EXPECT_EQ(call_counts().proc_pidinfo, 8u);
+}
+
+// The kernel's process record answers for every process, another user's too, where
+// proc_pidinfo refuses; its failures are those of a Mac, a missing process among them.
+TEST_F(StandinSystemServices, KernelProcessRecordOfAnyUser) {
+  desktop().processes = {{600, 1, 1700000100123456}, {601, 600, 1700000200654321, true}};
+  proc_bsdinfo info{};
+  errno = 0;
+  EXPECT_EQ(proc_pidinfo(601, PROC_PIDTBSDINFO, 0, &info, sizeof info), 0);
+  EXPECT_EQ(errno, EPERM);
+
+  const auto ask = [](int pid, void* buffer, size_t* length) {
+    int name[] = {CTL_KERN, KERN_PROC, KERN_PROC_PID, pid};
+    return sysctl(name, 4, buffer, length, nullptr, 0);
+  };
+  kinfo_proc record{};
+  size_t length = sizeof record;
+  ASSERT_EQ(ask(601, &record, &length), 0);
+  EXPECT_EQ(length, sizeof record);
+  EXPECT_EQ(record.kp_proc.p_pid, 601);
+  EXPECT_EQ(record.kp_eproc.e_ppid, 600);
+  EXPECT_EQ(record.kp_proc.p_starttime.tv_sec, 1700000200);
+  EXPECT_EQ(record.kp_proc.p_starttime.tv_usec, 654321);
+
+  // Not listed: the live process table, as for proc_pidinfo.
+  length = sizeof record;
+  ASSERT_EQ(ask(getpid(), &record, &length), 0);
+  EXPECT_EQ(length, sizeof record);
+  EXPECT_EQ(record.kp_eproc.e_ppid, getppid());
+
+  // No such process: success with nothing in it.
+  length = sizeof record;
+  EXPECT_EQ(ask(0x7ffffff0, &record, &length), 0);
+  EXPECT_EQ(length, 0u);
+  // The size a record needs.
+  length = 0;
+  EXPECT_EQ(ask(600, nullptr, &length), 0);
+  EXPECT_EQ(length, sizeof record);
+
+  struct Failure {
+    const char* what;
+    std::vector<int> name;
+    size_t length;
+    bool new_value;
+    int error;
+  };
+  int value = 1;
+  for (const Failure& f : {
+           Failure{"a short buffer", {CTL_KERN, KERN_PROC, KERN_PROC_PID, 600}, sizeof record - 1,
+                   false, ENOMEM},
+           Failure{"a new value", {CTL_KERN, KERN_PROC, KERN_PROC_PID, 600}, sizeof record, true,
+                   EPERM},
+           Failure{"no pid level", {CTL_KERN, KERN_PROC, KERN_PROC_PID}, sizeof record, false,
+                   EINVAL},
+           Failure{"another name", {CTL_KERN, KERN_PROC + 1, KERN_PROC_PID, 600}, sizeof record,
+                   false, ENOENT},
+       }) {
+    std::vector<int> name = f.name;
+    length = f.length;
+    errno = 0;
+    EXPECT_EQ(sysctl(name.data(), static_cast<unsigned int>(name.size()), &record, &length,
+                     f.new_value ? &value : nullptr, f.new_value ? sizeof value : 0),
+              -1)
+        << f.what;
+    EXPECT_EQ(errno, f.error) << f.what;
+  }
+
+  desktop().faults.process_sysctl = true;
+  length = sizeof record;
+  errno = 0;
+  EXPECT_EQ(ask(601, &record, &length), -1);
+  EXPECT_EQ(errno, EPERM);
+  EXPECT_EQ(call_counts().sysctl, 9u);
 }
 
 TEST_F(StandinSystemServices, RandomBytes) {

@@ -244,6 +244,33 @@ TEST_F(SystemStateTest, AncestryMatchesPidAndStartTimeAlongTheParentChain) {
   EXPECT_FALSE(descends_from_host(HostIdentity{500, kHostStartUs + 1}, 502));
 }
 
+// Processes of another user, whose BSD record proc_pidinfo refuses us, are read through the
+// kernel's process record; only a process neither gives counts as not the host's.
+TEST_F(SystemStateTest, AncestryReadsOtherUsersProcessesThroughTheKernelRecord) {
+  desk().processes.push_back({801, 500, 7, true});  // the host's privileged helper
+  desk().processes.push_back({802, 801, 8});         // its child, ours again
+  desk().processes.push_back({803, 1, 9, true});     // someone else's
+  const std::optional<ProcessInfo> helper = read_process_info(801);
+  ASSERT_TRUE(helper.has_value());
+  EXPECT_EQ(helper->ppid, 500);
+  EXPECT_EQ(helper->start_us, 7u);
+  EXPECT_TRUE(descends_from_host(kHost, 801));
+  EXPECT_TRUE(descends_from_host(kHost, 802));
+  EXPECT_FALSE(descends_from_host(kHost, 803));
+  EXPECT_EQ(process_ancestors(802), (std::vector<int32_t>{801, 500, 1}));
+
+  // The host itself is read the first way; the kernel record is asked only when refused.
+  standin::call_counts() = {};
+  EXPECT_TRUE(descends_from_host(kHost, 500));
+  EXPECT_EQ(standin::call_counts().sysctl, 0u);
+
+  desk().faults.process_sysctl = true;
+  EXPECT_FALSE(read_process_info(801).has_value());
+  EXPECT_FALSE(descends_from_host(kHost, 801));
+  EXPECT_FALSE(descends_from_host(kHost, 802));
+  EXPECT_EQ(process_ancestors(802), (std::vector<int32_t>{801}));
+}
+
 TEST_F(SystemStateTest, HostWindowsAreThoseOfTheHostAndItsDescendants) {
   desk().windows.push_back({44, 502, 0, 0, 0, 10, 10});           // a grandchild's
   desk().windows.push_back({43, 501, 3, 0, 0, 10, 10});           // a child's panel

@@ -177,6 +177,62 @@ TEST_F(WindowRequestsTest, HostOwnedWindowsAreRefused) {
   for (const json& row : listed["result"]["windows"]) EXPECT_NE(row["pid"], 501);
 }
 
+// Mail lists its windows as [62, 61]; 61, the larger, is the one activation by pid chooses.
+// Raising it and then making Mail frontmost must leave it on top, as on a Mac, where the
+// application comes forward with its windows in their stacking order.
+TEST_F(WindowRequestsTest, ActivatesAWindowThatIsNotFirstInItsApplicationsList) {
+  json description = standin::demo_desktop_json();
+  description["windows"] = {server_window(41, 600), server_window(62, 700, {60, 60, 300, 200}),
+                            server_window(61, 700, {40, 40, 900, 700}),
+                            server_window(40, 500, {1020, 40, 400, 160})};
+  for (json& app : description["apps"]) {
+    if (app["pid"] != 700) continue;
+    app["focused_window"] = 62;
+    app["windows"] = {
+        {{"number", 62}, {"element", element("AXWindow", {{"title", "Note"}, {"frame", {60, 60, 300, 200}},
+                                                         {"actions", {"AXRaise"}}})}},
+        {{"number", 61}, {"element", element("AXWindow", {{"title", "Mailbox"}, {"frame", {40, 40, 900, 700}},
+                                                         {"actions", {"AXRaise"}}})}}};
+  }
+  struct Case {
+    const char* what;
+    const char* members;
+  };
+  for (const Case& c : {Case{"by pid", R"("pid":700)"}, Case{"by title", R"("title":"Mailbox")"},
+                        Case{"by unique match", R"("unique":true,"title":"Mailbox")"}}) {
+    load(description);
+    const uint64_t before = standin::clock_offset_ns();
+    const json response = activate(c.members);
+    ASSERT_EQ(response["ok"], true) << c.what << ": " << response;
+    EXPECT_EQ(response["result"]["window"], 61) << c.what;
+    EXPECT_EQ(response["result"]["window_title"], "Mailbox") << c.what;
+    EXPECT_EQ(front_window(), 61u) << c.what;
+    EXPECT_EQ(standin::clock_offset_ns(), before) << c.what << ": in front at the first check";
+  }
+}
+
+// A child of the host running as another user (a privileged helper it started): the system
+// will not give its BSD record to us, but its kernel record names the host as its parent.
+TEST_F(WindowRequestsTest, HostChildOfAnotherUserIsTheHosts) {
+  json description = standin::demo_desktop_json();
+  description["processes"].push_back({{"pid", 501}, {"ppid", 500}, {"start_us", 5}, {"other_user", true}});
+  description["windows"].insert(description["windows"].begin(), server_window(61, 501, {0, 0, 300, 300}));
+  description["apps"].push_back(
+      {{"pid", 501}, {"title", "Helper"},
+       {"windows", {{{"number", 61}, {"element", element("AXWindow", {{"title", "Helper"}, {"actions", {"AXRaise"}}})}}}}});
+  load(description);
+  EXPECT_EQ(activate(R"("pid":501)")["error"]["code"], "host_denied");
+  EXPECT_EQ(activate(R"("title":"Helper")")["error"]["code"], "host_denied");
+  EXPECT_EQ(request(R"({"op":"a11y_snapshot","id":2})")["error"]["code"], "host_denied");
+
+  // Neither record readable: nothing shows it is the host's, and it counts as not the host's.
+  description["faults"] = {{"process_sysctl", true}};
+  load(description);
+  const json activated = activate(R"("pid":501)");
+  ASSERT_EQ(activated["ok"], true) << activated;
+  EXPECT_EQ(activated["result"]["window"], 61);
+}
+
 TEST_F(WindowRequestsTest, WaitsUpToThirtyChecksForTheWindowToComeForward) {
   pin_notes_in_front();
   const uint64_t before = standin::clock_offset_ns();

@@ -233,6 +233,9 @@ test('the desktop schema agrees with the stand-in loader', async () => {
     { pointer: { x: 1 } },
     { faults: { disk: true } },
     { clock_advance_ms: -5 },
+    { processes: [{ pid: 7, ppid: 1, start_us: 1, other_user: 'yes' }] },
+    { apps: [{ pid: 1, enhanced_user_interface: 1 }] },
+    { faults: { process_sysctl: null } },
   ];
   const accepted = [
     {},
@@ -243,6 +246,11 @@ test('the desktop schema agrees with the stand-in loader', async () => {
         pid: 1, menu_bar: null, focused_window: null,
         windows: [{ number: 1, element: { value: { attributed: 'x' }, mark: null, frame: [0, 0, 1.5, 1], frame_as: 'position_size', attributes: { AXHelp: 3 } } }],
       }],
+    },
+    {
+      processes: [{ pid: 7, ppid: 1, start_us: 1, other_user: true }],
+      apps: [{ pid: 7, frontmost: false, manual_accessibility: false, enhanced_user_interface: true }],
+      faults: { process_sysctl: true },
     },
   ];
   const scratch = scratchDesktop();

@@ -1,7 +1,7 @@
 // The one seam between quillfern and the operating system. Product code calls the macOS C
 // APIs exactly as on a Mac (CoreFoundation, Quartz Event, Window and Display Services, the
-// session dictionary, the AXUIElement API, proc_pidinfo, CCRandomGenerateBytes, the uptime
-// clock) and includes them only through this header. Elsewhere the stand-in desktop provides
+// session dictionary, the AXUIElement API, proc_pidinfo and sysctl, CCRandomGenerateBytes,
+// the uptime clock) and includes them only through this header. Elsewhere the stand-in desktop provides
 // the same names, types and signatures. The build picks one (QF_PLATFORM).
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <libproc.h>
 #include <sys/proc_info.h>
+#include <sys/sysctl.h>
 #include <time.h>
 
 // Private but long-standing: the window server's number of an accessibility window element.

@@ -1,6 +1,7 @@
 // take_snapshot: reaches the target window, asks the application to expose its full
-// hierarchy, walks it, and describes the window around the tree.
+// hierarchy for the walk, walks it, and describes the window around the tree.
 #include "platform/macos/system_state.h"
+#include "platform/macos_ax/full_hierarchy.h"
 #include "platform/macos_ax/snapshot.h"
 #include "platform/macos_ax/snapshot_walk.h"
 
@@ -10,17 +11,6 @@ namespace {
 enum ApplicationAttribute : std::size_t { kTitle, kManualAccessibility, kEnhancedInterface };
 constexpr std::string_view kApplicationAttributes[] = {"AXTitle", "AXManualAccessibility",
                                                        "AXEnhancedUserInterface"};
-
-// Some applications build their accessibility hierarchy only once an assistive client says
-// it is there. Both writes are requests; whether they are honoured does not matter here.
-void ask_for_full_hierarchy(AXUIElementRef application, const AttributeValues& values) {
-  if (values.supports(kManualAccessibility)) {
-    (void)write_bool(application, "AXManualAccessibility", true);
-  }
-  if (values.supports(kEnhancedInterface) && !values.truth(kEnhancedInterface)) {
-    (void)write_bool(application, "AXEnhancedUserInterface", true);
-  }
-}
 
 }  // namespace
 
@@ -32,9 +22,13 @@ Result<TreeSnapshot> take_snapshot(const HostIdentity& host, const WindowKey& ta
   if (!target.pid) return ErrorCode::target_not_foreground;
   const Result<AXElement> application = open_application(*target.pid);
   if (!application.ok()) return ErrorCode::a11y_action_failed;
-  // The title is read with the two switches: it is the same before and after them.
+  // The title is read with the two switches: it is the same before and after them. They are
+  // on for the walk and put back once the snapshot is made, whatever its outcome.
   const AttributeValues values = read_attributes(application->get(), kApplicationAttributes);
-  ask_for_full_hierarchy(application->get(), values);
+  const FullHierarchyScope full_hierarchy(
+      application->get(),
+      {values.supports(kManualAccessibility), values.truth(kManualAccessibility)},
+      {values.supports(kEnhancedInterface), values.truth(kEnhancedInterface)});
   const Result<AXElement> window = find_window_element(application->get(), target.window);
   QF_TRY(window.status());
   const std::optional<Frame> frame = element_frame(window->get());
