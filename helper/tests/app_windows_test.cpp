@@ -186,9 +186,10 @@ TEST_F(AppWindowsTest, ActivationStopsAtTheFirstRefusedStep) {
 TEST_F(AppWindowsTest, RaiseAppWindowIsBestEffortForTheWindow) {
   EXPECT_TRUE(raise_app_window(700, 51).ok());
   EXPECT_EQ(front_window(), 51u);
-  // An unknown window: only the application is made frontmost (its front window is 51).
+  // An unknown window: only the application is made frontmost, and it comes forward with its
+  // windows in their stacking order, so its upper window 41 is in front.
   EXPECT_TRUE(raise_app_window(600, 99).ok());
-  EXPECT_EQ(front_window(), 42u);
+  EXPECT_EQ(front_window(), 41u);
   EXPECT_EQ(raise_app_window(-1, 51).error(), ErrorCode::a11y_action_failed);
   standin::desktop().apps[1].unreachable = true;
   EXPECT_EQ(raise_app_window(700, 51).error(), ErrorCode::a11y_action_failed);
