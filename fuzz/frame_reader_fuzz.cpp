@@ -13,9 +13,9 @@
 
 namespace {
 
-std::vector<qf::Frame> read_in_chunks(std::string_view input, std::string_view chunk_sizes) {
+std::vector<qf::InputFrame> read_in_chunks(std::string_view input, std::string_view chunk_sizes) {
   qf::FrameReader reader;
-  std::vector<qf::Frame> frames;
+  std::vector<qf::InputFrame> frames;
   std::size_t start = 0;
   std::size_t pick = 0;
   while (start < input.size()) {
@@ -42,19 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view chunk_sizes(reinterpret_cast<const char*>(data + 1), split);
   const std::string_view input(reinterpret_cast<const char*>(data + 1 + split), size - 1 - split);
 
-  const std::vector<qf::Frame> chunked = read_in_chunks(input, chunk_sizes);
-  const std::vector<qf::Frame> whole = read_in_chunks(input, {});
+  const std::vector<qf::InputFrame> chunked = read_in_chunks(input, chunk_sizes);
+  const std::vector<qf::InputFrame> whole = read_in_chunks(input, {});
   std::size_t newlines = 0;
   for (const char c : input) newlines += c == '\n' ? 1 : 0;
   if (chunked.size() != newlines || whole.size() != newlines) std::abort();
 
   for (std::size_t i = 0; i < chunked.size(); ++i) {
-    const qf::Frame& frame = chunked[i];
+    const qf::InputFrame& frame = chunked[i];
     if (frame.kind != whole[i].kind || frame.line != whole[i].line) std::abort();
     if (frame.line.size() > qf::kMaxFrameBytes || frame.line.find('\n') != std::string::npos) {
       std::abort();
     }
-    if (frame.kind == qf::Frame::Kind::line) (void)qf::decode_request(frame.line);
+    if (frame.kind == qf::InputFrame::Kind::line) (void)qf::decode_request(frame.line);
   }
   return 0;
 }

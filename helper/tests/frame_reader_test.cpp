@@ -9,9 +9,9 @@ namespace qf {
 namespace {
 
 // Feeds the input in chunks of `chunk_size` and collects the frames in order.
-std::vector<Frame> read_all(const std::string& input, std::size_t chunk_size) {
+std::vector<InputFrame> read_all(const std::string& input, std::size_t chunk_size) {
   FrameReader reader;
-  std::vector<Frame> frames;
+  std::vector<InputFrame> frames;
   for (std::size_t start = 0; start < input.size(); start += chunk_size) {
     const std::string chunk = input.substr(start, chunk_size);
     std::size_t position = 0;
@@ -22,10 +22,10 @@ std::vector<Frame> read_all(const std::string& input, std::size_t chunk_size) {
   return frames;
 }
 
-std::string describe(const std::vector<Frame>& frames) {
+std::string describe(const std::vector<InputFrame>& frames) {
   std::string out;
-  for (const Frame& frame : frames) {
-    if (frame.kind == Frame::Kind::too_large) {
+  for (const InputFrame& frame : frames) {
+    if (frame.kind == InputFrame::Kind::too_large) {
       out += "<too_large>";
     } else {
       out += '<';
@@ -63,7 +63,7 @@ TEST(FrameReader, LimitCountsTheCarriageReturnAndSurvivesAnyChunking) {
 }
 
 TEST(FrameReader, KeepsTheBytesOfTheLineExceptOneCarriageReturn) {
-  const std::vector<Frame> frames = read_all("{\"a\":1}\r\nsecond line\n", 5);
+  const std::vector<InputFrame> frames = read_all("{\"a\":1}\r\nsecond line\n", 5);
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0].line, "{\"a\":1}");
   EXPECT_EQ(frames[1].line, "second line");
@@ -79,7 +79,7 @@ TEST(FrameReader, DroppingAPartialLineForgetsAnOverlongOneToo) {
   position = 0;
   const auto frame = reader.next(next, position);
   ASSERT_TRUE(frame);
-  EXPECT_EQ(frame->kind, Frame::Kind::line);
+  EXPECT_EQ(frame->kind, InputFrame::Kind::line);
   EXPECT_EQ(frame->line, "ok");
 }
 

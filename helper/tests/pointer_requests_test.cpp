@@ -294,6 +294,45 @@ TEST_F(PointerRequestsTest, APointerThatShowsLateIsWaitedFor) {
   }
 }
 
+// The buttons go down and up at the point aimed at, never where the pointer happens to be:
+// not when the move never showed (only the move goes out), and not when the pointer was
+// nudged within the same window after it arrived.
+TEST_F(PointerRequestsTest, AClickLandsWhereItWasAimedOrNowhere) {
+  struct Case {
+    const char* name;
+    uint32_t lag_reads;
+    bool nudged_after_the_move;
+    const char* code;
+    json posted;
+  };
+  const json move = mouse_event(1, 5, 300, 200, 0);
+  const Case cases[] = {
+      {"the move never shows", 13, false, "target_not_foreground", json::array({move})},
+      {"nudged within the window", 0, true, "ok",
+       json::array({move, mouse_event(2, 1, 300, 200, 0), mouse_event(3, 2, 300, 200, 0)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json desk = pointer_desktop();
+    desk["pointer_lag_reads"] = c.lag_reads;
+    desk["pointer"] = {{"x", 700}, {"y", 500}};  // over window 41, away from the target
+    load_desktop(desk);
+    standin::clear_posted_events();
+    start_session();
+    open_session();
+    bind();
+    if (c.nudged_after_the_move) {
+      standin::set_post_hook([](const standin::PostedEvent& event) {
+        if (event.type == 5) standin::desktop().pointer = {700, 500};
+      });
+    }
+    EXPECT_EQ(code_of(click(u_of(300), v_of(200))), c.code);
+    EXPECT_EQ(events(), c.posted);
+    EXPECT_TRUE(held().empty());
+    standin::set_post_hook(nullptr);
+  }
+}
+
 TEST_F(PointerRequestsTest, ScrollPostsVerticalStepsFirstEachAfterARecheck) {
   open_session();
   bind();

@@ -1,6 +1,7 @@
 // The pointer operations below act: the recheck before every button or wheel event, the
 // mapping of desktop offsets onto global points, and the wait for a move to show.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,31 +109,39 @@ TEST_F(PointerTest, OffsetsCountFromTheTopLeftOfAllDisplays) {
   EXPECT_EQ(window_at_desktop_offset({2019, 259}).status().error(),
             ErrorCode::target_not_foreground);
 
-  const Result<WindowKey> landed = move_pointer({2020, 260});
+  const Result<PointerArrival> landed = move_pointer({2020, 260});
   ASSERT_TRUE(landed.ok());
-  EXPECT_EQ(landed->window, 41u);
+  EXPECT_EQ(landed->under.window, 41u);
+  EXPECT_EQ(landed->target.x, 100);
+  EXPECT_EQ(landed->target.y, 80);
   EXPECT_EQ(events(), nlohmann::json::parse(
                           R"([{"seq":1,"type":5,"to":"hid","x":100,"y":80,"button":0,"flags":0}])"));
 }
 
 // The window server applies a move a little after the post: the read-back waits for it, 2 ms
-// between reads, for 20 ms at most, on the virtual clock.
+// between reads, for 20 ms at most, on the virtual clock. A move that never shows is refused,
+// wherever the pointer stayed (here in the target window itself, away from the target).
 TEST_F(PointerTest, AMoveThatShowsLateIsWaitedForBriefly) {
   struct Case {
     uint32_t lag_reads;
-    uint32_t landed_on;  // the window under the location read last
+    std::optional<uint32_t> landed_on;  // the window under the location read last
     uint64_t waited_ms;
   };
   for (const Case& c : {Case{0, 41, 0}, Case{3, 41, 6}, Case{9, 41, 18},
-                        Case{11, 3, 20}}) {  // never in time: still over the menu strip
+                        Case{11, std::nullopt, 20}, Case{13, std::nullopt, 20}}) {
     SCOPED_TRACE(c.lag_reads);
     nlohmann::json lagging = pointer_desktop();
     lagging["pointer_lag_reads"] = c.lag_reads;
+    lagging["pointer"] = {{"x", 700}, {"y", 500}};  // in window 41 already
     load_desktop(lagging);
     const uint64_t before = standin::clock_offset_ns();
-    const Result<WindowKey> landed = move_pointer({300, 200});
-    ASSERT_TRUE(landed.ok());
-    EXPECT_EQ(landed->window, c.landed_on);
+    const Result<PointerArrival> landed = move_pointer({300, 200});
+    if (c.landed_on) {
+      ASSERT_TRUE(landed.ok());
+      EXPECT_EQ(landed->under.window, *c.landed_on);
+    } else {
+      EXPECT_EQ(landed.status().error(), ErrorCode::target_not_foreground);
+    }
     EXPECT_EQ((standin::clock_offset_ns() - before) / 1000000, c.waited_ms);
   }
 }

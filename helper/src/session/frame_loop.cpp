@@ -18,9 +18,9 @@ namespace {
 constexpr std::size_t kChunkBytes = 8192;
 
 // Decodes and answers one complete frame; false when the loop must end after it.
-bool answer_frame(Session& session, const Frame& frame, ResponseWriter& writer,
+bool answer_frame(Session& session, const InputFrame& frame, ResponseWriter& writer,
                   const std::atomic<bool>& stop) {
-  if (frame.kind == Frame::Kind::too_large) {
+  if (frame.kind == InputFrame::Kind::too_large) {
     session.drop_interaction();
     return writer.write_line(frame_error_text(ErrorCode::frame_too_large));
   }
@@ -63,7 +63,7 @@ void run_frame_loop(Session& session, const FrameLoopIo& io) {
       fill = static_cast<std::size_t>(n);
       position = 0;
     }
-    const std::optional<Frame> frame =
+    const std::optional<InputFrame> frame =
         reader.next(std::string_view(chunk.data(), fill), position);
     if (!frame) {
       in_line = true;

@@ -2,7 +2,7 @@
 
 namespace qf {
 
-std::optional<Frame> FrameReader::next(std::string_view chunk, std::size_t& position) {
+std::optional<InputFrame> FrameReader::next(std::string_view chunk, std::size_t& position) {
   const std::string_view unread = chunk.substr(position);
   const std::size_t newline = unread.find('\n');
   const bool found = newline != std::string_view::npos;
@@ -22,9 +22,9 @@ std::optional<Frame> FrameReader::next(std::string_view chunk, std::size_t& posi
 
   if (discarding_) {
     discarding_ = false;
-    return Frame{Frame::Kind::too_large, {}};
+    return InputFrame{InputFrame::Kind::too_large, {}};
   }
-  Frame frame{Frame::Kind::line, std::move(line_)};
+  InputFrame frame{InputFrame::Kind::line, std::move(line_)};
   line_.clear();
   if (!frame.line.empty() && frame.line.back() == '\r') frame.line.pop_back();
   return frame;

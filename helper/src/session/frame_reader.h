@@ -13,7 +13,7 @@ namespace qf {
 
 inline constexpr std::size_t kMaxFrameBytes = 65536;
 
-struct Frame {
+struct InputFrame {
   enum class Kind { line, too_large };
   Kind kind = Kind::line;
   std::string line;  // without "\n" and without one trailing "\r"
@@ -23,7 +23,7 @@ class FrameReader {
  public:
   // Consumes bytes of `chunk` from `position` on, up to and including the first "\n", and
   // returns the frame it completes; nullopt when the chunk ended in the middle of a line.
-  std::optional<Frame> next(std::string_view chunk, std::size_t& position);
+  std::optional<InputFrame> next(std::string_view chunk, std::size_t& position);
   // End of input: a partial line is dropped unanswered.
   void drop_partial();
 

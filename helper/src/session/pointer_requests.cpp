@@ -129,15 +129,15 @@ Outcome handle_act(Session& session, const Act& request) {
   QF_TRY(recheck_bound_desktop(host, *binding, *hit, *host_windows, foreground));
 
   // From here on the pointer stays where it was moved, whatever a later check finds.
-  auto under_pointer = move_pointer(*target);
-  QF_TRY(under_pointer);
-  if (under_pointer->window != hit->window) return ErrorCode::target_not_foreground;
+  auto arrival = move_pointer(*target);
+  QF_TRY(arrival);
+  if (arrival->under.window != hit->window) return ErrorCode::target_not_foreground;
   QF_TRY(check_pointer_target(host, *hit, foreground, *host_windows));
   QF_TRY(recheck_bound_desktop(host, *binding, *hit, *host_windows, foreground));
 
   // A stop signal ends a scroll between its wheel steps.
   QF_TRY(perform_pointer_action(session.open->held_buttons, host, request.action,
-                                bound_desktop(*binding), hit->window,
+                                arrival->target, bound_desktop(*binding), hit->window,
                                 [&session] { return not_stopping(session); }));
   return Outcome::success({{"committed", true}});
 }

@@ -34,20 +34,18 @@ CGPoint global_point(const DesktopTopology& topology, ScreenPoint target) {
                      static_cast<double>(topology.origin_y) + target.y);
 }
 
-Status click(HeldButtons& held, const HostIdentity& host, const Click& action,
+Status click(HeldButtons& held, const HostIdentity& host, const Click& action, CGPoint at,
              const PointerDesktopState& recorded, uint64_t expected_window) {
   const ButtonEvents button = button_events(action.button);
   QF_TRY(recheck_pointer_target(host, recorded, expected_window));
-  auto location = pointer_location();
-  QF_TRY(location);
 
   const std::size_t held_before = held.size();
   held.push_back(HeldButton{button.release, button.number});
-  const Status pressed = post_mouse_event(button.press, *location, button.number);
+  const Status pressed = post_mouse_event(button.press, at, button.number);
   const Status still_valid = recheck_pointer_target(host, recorded, expected_window);
   // The release goes out whatever happened since the press: a button is never left down
   // because the desktop changed or the screen locked under it.
-  const Status released = post_mouse_event(button.release, *location, button.number);
+  const Status released = post_mouse_event(button.release, at, button.number);
   // The pair stays held only when the button went down and could not be let up; the next
   // pointer action or the end of the open state releases it.
   if (released.ok() || !pressed.ok()) held.resize(held_before);
@@ -81,13 +79,16 @@ Result<WindowKey> window_at_desktop_offset(ScreenPoint target) {
   return window_at_point(point.x, point.y);
 }
 
-Result<WindowKey> move_pointer(ScreenPoint target) {
+Result<PointerArrival> move_pointer(ScreenPoint target) {
   auto topology = desktop_topology();
   QF_TRY(topology);
+  const CGPoint aimed = global_point(*topology, target);
   // Where the pointer really is decides, not where it was sent.
-  auto location = move_pointer_to(global_point(*topology, target));
+  auto location = move_pointer_to(aimed);
   QF_TRY(location);
-  return window_at_point(location->x, location->y);
+  auto under = window_at_point(location->x, location->y);
+  QF_TRY(under);
+  return PointerArrival{aimed, *under};
 }
 
 Status recheck_pointer_target(const HostIdentity& host, const PointerDesktopState& recorded,
@@ -108,10 +109,10 @@ Status recheck_pointer_target(const HostIdentity& host, const PointerDesktopStat
 }
 
 Status perform_pointer_action(HeldButtons& held, const HostIdentity& host, const Action& action,
-                              const PointerDesktopState& recorded, uint64_t expected_window,
-                              const EventGuard& before_step) {
+                              CGPoint at, const PointerDesktopState& recorded,
+                              uint64_t expected_window, const EventGuard& before_step) {
   if (const auto* press = std::get_if<Click>(&action)) {
-    return click(held, host, *press, recorded, expected_window);
+    return click(held, host, *press, at, recorded, expected_window);
   }
   const auto* scroll = std::get_if<Scroll>(&action);
   if (scroll == nullptr) return ErrorCode::action_invalid;  // every action is one of the two

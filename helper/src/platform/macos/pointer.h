@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "platform/frameworks.h"
 #include "platform/macos/event_guard.h"
 #include "platform/macos/held_buttons.h"
 #include "protocol/desktop_records.h"
@@ -18,20 +19,30 @@
 
 namespace qf {
 
+// A move that arrived: the global point it aimed at and the window under the location read
+// back there.
+struct PointerArrival {
+  CGPoint target;
+  WindowKey under;
+};
+
 // The window under origin + offset; posts nothing.
 Result<WindowKey> window_at_desktop_offset(ScreenPoint target);
-// Moves the pointer to origin + offset and reports the window under the location read back.
-Result<WindowKey> move_pointer(ScreenPoint target);
+// Moves the pointer to origin + offset and reports where it arrived; target_not_foreground
+// when it never showed there.
+Result<PointerArrival> move_pointer(ScreenPoint target);
 // screen_locked first, then the desktop against the recorded one (topology_mismatch,
 // foreground_changed), the window under the pointer (target_not_foreground) and the host's
 // windows (host_denied), or the errors of the queries.
 Status recheck_pointer_target(const HostIdentity& host, const PointerDesktopState& recorded,
                               uint64_t expected_window);
-// A click (press, recheck, release — the release is posted whatever the recheck found) or a
-// scroll (one line step per event, vertical first, `before_step` and a recheck before each).
+// A click at `at`, where the pointer arrived (press, recheck, release — the release is posted
+// whatever the recheck found; both carry `at`, so a pointer moved meanwhile cannot take the
+// click elsewhere), or a scroll (one line step per event, vertical first, `before_step` and a
+// recheck before each).
 Status perform_pointer_action(HeldButtons& held, const HostIdentity& host, const Action& action,
-                              const PointerDesktopState& recorded, uint64_t expected_window,
-                              const EventGuard& before_step = {});
+                              CGPoint at, const PointerDesktopState& recorded,
+                              uint64_t expected_window, const EventGuard& before_step = {});
 // Posts the release of every held button at the current pointer location. A release that
 // cannot be made stays held: macos_action_failed then, and the next try posts it.
 Status retry_held_releases(HeldButtons& held);

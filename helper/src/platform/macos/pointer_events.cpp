@@ -46,9 +46,9 @@ Result<CGPoint> move_pointer_to(CGPoint target) {
   while (true) {
     auto location = pointer_location();
     QF_TRY(location);
-    if (arrived(*location, target) ||
-        elapsed_ms(posted, uptime_now()) >= kPointerSettleLimitMs) {
-      return location;
+    if (arrived(*location, target)) return location;
+    if (elapsed_ms(posted, uptime_now()) >= kPointerSettleLimitMs) {
+      return ErrorCode::target_not_foreground;
     }
     pause_ns(kPointerSettleIntervalNs);
   }

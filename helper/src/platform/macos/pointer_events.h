@@ -22,8 +22,8 @@ Status post_mouse_event(CGEventType type, CGPoint location, CGMouseButton button
 // Posts a mouse-moved event to `target` and reads the location back. The window server
 // applies a move a little after the post returns, so the location is re-read every 2 ms for
 // up to 20 ms until it is within half a point of the target (the pointer may sit on the
-// nearest pixel). Gives the last location read, which the caller judges: a pointer that
-// never arrived is refused there.
+// nearest pixel). Gives the location read once it arrived; a pointer that never arrived is
+// target_not_foreground, since nothing says what lies under it when the next event goes out.
 Result<CGPoint> move_pointer_to(CGPoint target);
 // One line step of the two wheels (vertical, horizontal). A wheel event goes to the window
 // under the pointer, wherever its location field says.
