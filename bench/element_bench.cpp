@@ -137,7 +137,9 @@ void BM_Type4096Bytes(benchmark::State& state) {
     const uint64_t events_before = standin::call_counts().events_posted;
     state.ResumeTiming();
 
-    const qf::Status typed_ok = qf::type_text(qf::test::element_host(), qf::test::kNotesPid, typed);
+    qf::HeldKeys held;
+    const qf::Status typed_ok =
+        qf::type_text(held, qf::test::element_host(), qf::test::kNotesPid, typed);
 
     state.PauseTiming();
     if (!typed_ok.ok()) {

@@ -3,6 +3,7 @@
 // a refused command line ends at once, before anything is read or written.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -58,10 +59,39 @@ bool install_stop_handlers() {
   return true;
 }
 
-bool make_non_blocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  return flags != -1 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != -1;
-}
+// O_NONBLOCK belongs to the open file description, shared with everyone who holds it: a
+// terminal's shell, the host's other children. Only pipes and sockets, which a host makes
+// for its child, are made non-blocking (the frame loop waits on a terminal before each read
+// and write instead), and the flags found are put back on every way out of main.
+class NonBlockingStreams {
+ public:
+  NonBlockingStreams() = default;
+  NonBlockingStreams(const NonBlockingStreams&) = delete;
+  NonBlockingStreams& operator=(const NonBlockingStreams&) = delete;
+  ~NonBlockingStreams() {
+    // Backwards: one socket on both descriptors gets the flags it had before the first.
+    for (auto it = found_.rbegin(); it != found_.rend(); ++it) {
+      ::fcntl(it->fd, F_SETFL, it->flags);
+    }
+  }
+
+  bool make_non_blocking(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return false;
+    if (!S_ISFIFO(status.st_mode) && !S_ISSOCK(status.st_mode)) return true;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1) return false;
+    found_.push_back({fd, flags});
+    return ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != -1;
+  }
+
+ private:
+  struct Found {
+    int fd;
+    int flags;
+  };
+  std::vector<Found> found_;
+};
 
 }  // namespace
 
@@ -80,15 +110,17 @@ int main(int argc, char** argv) {
 
   // Output too, so that a host that stops reading cannot hold a write beyond the reach of a
   // stop signal or the parent's end.
-  if (!make_non_blocking(0) || !make_non_blocking(1)) return 0;
+  NonBlockingStreams streams;
+  if (!streams.make_non_blocking(0) || !streams.make_non_blocking(1)) return 0;
 
   std::array<uint64_t, 2> registry_keys{};
   if (CCRandomGenerateBytes(registry_keys.data(), sizeof registry_keys) != kCCSuccess) return 0;
   qf::Session session(*host_pid, qf::uptime_now(), registry_keys);
-  session.stop = &g_stop;  // long work looks at it between its steps
+  session.stop = &g_stop;  // long work looks at it and at the parent between its steps
+  session.parent_pid = parent_pid;
 
   qf::run_frame_loop(session, qf::FrameLoopIo{0, 1, &g_stop, parent_pid});
 
   qf::end_open_state(session);
-  return 0;
+  return 0;  // `streams` puts the descriptors' flags back
 }

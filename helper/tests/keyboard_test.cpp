@@ -26,11 +26,12 @@ class Keyboard : public test::DesktopFixture {
     load_desktop(test::element_desktop(nlohmann::json::array()));
   }
   Status press(const std::string& key, const std::vector<Modifier>& modifiers = {}) {
-    return press_key(test::element_host(), test::kNotesPid, key, modifiers);
+    return press_key(held, test::element_host(), test::kNotesPid, key, modifiers);
   }
   Status type(const std::string& text) {
-    return type_text(test::element_host(), test::kNotesPid, text);
+    return type_text(held, test::element_host(), test::kNotesPid, text);
   }
+  HeldKeys held;
 };
 
 struct KeyCase {
@@ -131,7 +132,8 @@ TEST_F(Keyboard, TypingStopsAtTheFirstRunThatMayNotGoOut) {
       if (standin::posted_events().size() - first == c.after_events) change();
     });
     if (c.after_events == 0) change();
-    const Status typed = type_text(test::element_host(), test::kNotesPid, "abcdefghijkl\tm",
+    const Status typed = type_text(held, test::element_host(), test::kNotesPid,
+                                   "abcdefghijkl\tm",
                                    [&] { return refusal ? Status(*refusal) : Status(); });
     EXPECT_EQ(typed.ok() ? std::optional<ErrorCode>() : typed.error(), c.code);
     EXPECT_EQ(key_events_since(first), c.events);
@@ -163,17 +165,19 @@ TEST_F(Keyboard, EveryEventIsFollowedByTwelveMilliseconds) {
 
 TEST_F(Keyboard, TheHostAndItsDescendantsAreNeverTargets) {
   for (int32_t pid : {500, test::kHostChildPid}) {
-    EXPECT_EQ(press_key(test::element_host(), pid, "a", {}).error(), ErrorCode::host_denied);
-    EXPECT_EQ(type_text(test::element_host(), pid, "a").error(), ErrorCode::host_denied);
+    EXPECT_EQ(press_key(held, test::element_host(), pid, "a", {}).error(),
+              ErrorCode::host_denied);
+    EXPECT_EQ(type_text(held, test::element_host(), pid, "a").error(), ErrorCode::host_denied);
   }
-  EXPECT_EQ(press_key(test::element_host(), std::nullopt, "a", {}).error(),
+  EXPECT_EQ(press_key(held, test::element_host(), std::nullopt, "a", {}).error(),
             ErrorCode::target_not_foreground);
-  EXPECT_EQ(type_text(test::element_host(), -5, "a").error(), ErrorCode::macos_action_failed);
+  EXPECT_EQ(type_text(held, test::element_host(), -5, "a").error(),
+            ErrorCode::macos_action_failed);
   EXPECT_TRUE(standin::posted_events().empty());
 
   // A process that reuses the host's pid but started at another time is not the host.
   const HostIdentity earlier_host{500, 1};
-  EXPECT_TRUE(press_key(earlier_host, 500, "a", {}).ok());
+  EXPECT_TRUE(press_key(held, earlier_host, 500, "a", {}).ok());
   EXPECT_EQ(standin::posted_events().size(), 2u);
 }
 
@@ -187,6 +191,31 @@ TEST_F(Keyboard, AFailureStopsTheSequenceWhereItHappens) {
   standin::set_post_hook([](const standin::PostedEvent&) { standin::desktop().faults.event = true; });
   EXPECT_EQ(press("home").error(), ErrorCode::macos_action_failed);
   EXPECT_EQ(key_events_since(), (Events{"down 115"}));
+}
+
+// A key whose up could not be made stays held: nothing new goes out while its up still fails,
+// the next key lets it up first, and the last try lets up what is still held.
+TEST_F(Keyboard, AKeyLeftDownIsLetUpBeforeTheNextKey) {
+  standin::set_post_hook([](const standin::PostedEvent&) { standin::desktop().faults.event = true; });
+  EXPECT_EQ(type("ab\tc").error(), ErrorCode::macos_action_failed);
+  standin::set_post_hook(nullptr);
+  EXPECT_EQ(held, (HeldKeys{HeldKey{test::kNotesPid, 0, 0}}));
+
+  EXPECT_EQ(press("home").error(), ErrorCode::macos_action_failed);  // still failing
+  EXPECT_EQ(key_events_since(), (Events{"down 0 'ab'"}));
+
+  standin::desktop().faults.event = false;
+  ASSERT_TRUE(press("home").ok());
+  EXPECT_EQ(key_events_since(), (Events{"down 0 'ab'", "up 0", "down 115", "up 115"}));
+  EXPECT_TRUE(held.empty());
+
+  held = {HeldKey{test::kNotesPid, 48, 0}};
+  standin::desktop().faults.event = true;
+  release_held_keys(held);
+  EXPECT_TRUE(held.empty());
+  standin::desktop().faults.event = false;
+  release_held_keys(held);
+  EXPECT_EQ(key_events_since().size(), 4u);  // the last try made nothing and is not repeated
 }
 
 }  // namespace

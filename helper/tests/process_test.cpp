@@ -3,8 +3,11 @@
 // not read. Standard error stays empty throughout.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -162,37 +165,52 @@ TEST(Process, AHostThatStopsReadingCannotHoldItUp) {
   }
 }
 
-// A long text takes seconds to type; a stop signal ends it between two runs, posts nothing
-// more and ends the process unanswered, through the normal way out.
-TEST(Process, SigtermWhileTypingEndsItBetweenTwoRuns) {
-  const std::string events_path = test::make_scratch_dir() + "/events.jsonl";
-  QuillfernProcess process({"--host-pid", "500"}, {{"QUILLFERN_STANDIN_EVENTS", events_path}});
-  ASSERT_TRUE(process.request(kHello));
-  ASSERT_EQ(process.request(R"({"op":"open","id":2})"), R"({"id":2,"ok":true,"result":{}})");
-  const auto snapshot = process.request(R"({"op":"a11y_snapshot","id":3})");
-  ASSERT_TRUE(snapshot);
-  const std::string key = R"("tree_token":")";
-  const std::size_t at = snapshot->find(key);
-  ASSERT_NE(at, std::string::npos) << *snapshot;
-  const std::string token = snapshot->substr(at + key.size(), 5 + 16 + 1 + 16);
+// A long text takes seconds to type; a stop signal or the parent's end stops it between two
+// runs, posts nothing more and ends the process unanswered, through the normal way out.
+TEST(Process, AStopWhileTypingEndsItBetweenTwoRuns) {
+  struct Case {
+    const char* name;
+    bool parent_ends;  // else SIGTERM
+  };
+  for (const Case& c : {Case{"SIGTERM", false}, Case{"parent ends", true}}) {
+    SCOPED_TRACE(c.name);
+#ifndef __linux__
+    if (c.parent_ends) continue;  // collecting an orphan's exit needs a Linux subreaper
+#endif
+    const std::string events_path = test::make_scratch_dir() + "/events.jsonl";
+    QuillfernProcess process({"--host-pid", "500"}, {{"QUILLFERN_STANDIN_EVENTS", events_path}},
+                             QF_BINARY, Launch{.through_parent = c.parent_ends});
+    ASSERT_TRUE(process.request(kHello));
+    ASSERT_EQ(process.request(R"({"op":"open","id":2})"), R"({"id":2,"ok":true,"result":{}})");
+    const auto snapshot = process.request(R"({"op":"a11y_snapshot","id":3})");
+    ASSERT_TRUE(snapshot);
+    const std::string key = R"("tree_token":")";
+    const std::size_t at = snapshot->find(key);
+    ASSERT_NE(at, std::string::npos) << *snapshot;
+    const std::string token = snapshot->substr(at + key.size(), 5 + 16 + 1 + 16);
 
-  // 4096 characters: 512 runs, about 12 s of key events.
-  process.write(R"({"op":"a11y_type","id":4,"tree_token":")" + token + R"(","text":")" +
-                std::string(4096, 'x') + R"("})" "\n");
-  std::this_thread::sleep_for(300ms);
-  const auto signalled = std::chrono::steady_clock::now();
-  process.send_signal(SIGTERM);
-  const ExitReport report = process.wait_exit(10s);
-  expect_clean_exit(report);
-  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2s);
-  EXPECT_EQ(report.stdout_rest, "");
+    // 4096 characters: 512 runs, about 12 s of key events.
+    process.write(R"({"op":"a11y_type","id":4,"tree_token":")" + token + R"(","text":")" +
+                  std::string(4096, 'x') + R"("})" "\n");
+    std::this_thread::sleep_for(300ms);
+    const auto stopped = std::chrono::steady_clock::now();
+    if (c.parent_ends) {
+      process.end_parent();
+    } else {
+      process.send_signal(SIGTERM);
+    }
+    const ExitReport report = process.wait_exit(10s);
+    expect_clean_exit(report);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 2s);
+    EXPECT_EQ(report.stdout_rest, "");
 
-  std::ifstream log(events_path);
-  std::size_t posted = 0;
-  for (std::string line; std::getline(log, line);) ++posted;
-  EXPECT_GT(posted, 0u);
-  EXPECT_LT(posted, 200u);  // of 1024
-  EXPECT_EQ(posted % 2, 0u) << "a run's key up follows its key down";
+    std::ifstream log(events_path);
+    std::size_t posted = 0;
+    for (std::string line; std::getline(log, line);) ++posted;
+    EXPECT_GT(posted, 0u);
+    EXPECT_LT(posted, 200u);  // of 1024
+    EXPECT_EQ(posted % 2, 0u) << "a run's key up follows its key down";
+  }
 }
 
 TEST(Process, EndOfInputInTheMiddleOfALineAnswersOnlyTheCompleteOnes) {
@@ -287,6 +305,96 @@ TEST(Process, AParentAlreadyGoneAtStartAnswersNothing) {
   ::close(output[0]);
   if (out == "SKIP") GTEST_SKIP() << "orphans are re-parented to a subreaper here, not to pid 1";
   EXPECT_EQ(out, "");
+}
+
+// O_NONBLOCK belongs to the open file description, which a terminal shares with its shell and
+// a pipe with the host: whichever way quillfern ends, the flags it found are back, and a
+// terminal it was left blocking on still lets a stop signal or the end of input through.
+TEST(Process, ATerminalAndAPipeKeepTheirFlags) {
+  struct Case {
+    const char* name;
+    bool pipe_input;  // else the terminal on both
+    bool sigterm;     // else end of input
+  };
+  const Case cases[] = {
+      {"terminal, end of input", false, false},
+      {"terminal, SIGTERM", false, true},
+      {"pipe in, terminal out, end of input", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int tty = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(tty, 0);
+    termios settings{};
+    ASSERT_EQ(::tcgetattr(tty, &settings), 0);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // only quillfern's lines come back
+    ASSERT_EQ(::tcsetattr(tty, TCSANOW, &settings), 0);
+    int in_pipe[2] = {-1, -1};
+    if (c.pipe_input) ASSERT_EQ(::pipe(in_pipe), 0);
+    const int input = c.pipe_input ? in_pipe[0] : tty;
+    const int input_flags = ::fcntl(input, F_GETFL);
+    const int tty_flags = ::fcntl(tty, F_GETFL);
+    int error[2];
+    ASSERT_EQ(::pipe(error), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(input, 0);
+      ::dup2(tty, 1);
+      ::dup2(error[1], 2);
+      for (int fd : {master, in_pipe[1], error[0]}) {
+        if (fd >= 0) ::close(fd);
+      }
+      ::execl(QF_BINARY, QF_BINARY, "--host-pid", "4242", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(error[1]);
+    const std::string hello = std::string(kHello) + "\n";
+    const int request_fd = c.pipe_input ? in_pipe[1] : master;
+    ASSERT_EQ(::write(request_fd, hello.data(), hello.size()), static_cast<ssize_t>(hello.size()));
+    std::string answer;
+    for (const auto until = Clock::now() + 10s;
+         answer.find('\n') == std::string::npos && Clock::now() < until;) {
+      pollfd readable{master, POLLIN, 0};
+      if (::poll(&readable, 1, 100) != 1) continue;
+      char bytes[512];
+      const ssize_t n = ::read(master, bytes, sizeof bytes);
+      if (n > 0) answer.append(bytes, static_cast<std::size_t>(n));
+    }
+    EXPECT_NE(answer.find(R"("id":1,"ok":true)"), std::string::npos) << answer;
+
+    if (c.sigterm) {
+      ::kill(child, SIGTERM);
+    } else if (c.pipe_input) {
+      ::close(in_pipe[1]);
+      in_pipe[1] = -1;
+    } else {
+      ASSERT_EQ(::write(master, "\x04", 1), 1);  // the terminal's end of input
+    }
+    int status = -1;
+    for (const auto until = Clock::now() + 10s; Clock::now() < until;) {
+      if (::waitpid(child, &status, WNOHANG) == child) break;
+      std::this_thread::sleep_for(5ms);
+    }
+    if (!WIFEXITED(status)) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    char stderr_byte = 0;
+    EXPECT_EQ(::read(error[0], &stderr_byte, 1), 0) << "nothing on standard error";
+    EXPECT_EQ(::fcntl(tty, F_GETFL), tty_flags);
+    EXPECT_EQ(::fcntl(input, F_GETFL), input_flags);
+
+    for (int fd : {master, tty, error[0], in_pipe[0], in_pipe[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
 }
 
 }  // namespace

@@ -105,8 +105,10 @@ Outcome handle_a11y_act(Session& session, const A11yAct& request) {
   if (locator == nullptr) return ErrorCode::a11y_element_stale;
   QF_TRY(target_check(session, *tree));
   if (std::holds_alternative<a11y::Scroll>(request.action)) {
-    // The scroll moves the pointer: a button a click could not let go of would drag.
+    // The scroll moves the pointer: a button a click could not let go of would drag, and a
+    // key left down would change what the wheel does.
     QF_TRY(retry_held_releases(session.open->held_buttons));
+    QF_TRY(retry_held_key_releases(session.held_keys));
   }
   QF_TRY(perform_element_action(session.open->host, tree->target, *locator, request.action,
                                 [&] { return step_check(session, *tree); }));
@@ -150,8 +152,8 @@ Outcome handle_a11y_key(Session& session, const A11yKey& request) {
   QF_TRY(check_key(request.key));
   if (!session.open) return ErrorCode::invalid_state;
   QF_TRY(target_check(session, *tree));
-  QF_TRY(press_key(session.open->host, tree->target.pid, request.key, request.modifiers,
-                   [&] { return step_check(session, *tree); }));
+  QF_TRY(press_key(session.held_keys, session.open->host, tree->target.pid, request.key,
+                   request.modifiers, [&] { return step_check(session, *tree); }));
   return committed();
 }
 
@@ -162,7 +164,7 @@ Outcome handle_a11y_type(Session& session, const A11yType& request) {
   if (!session.open) return ErrorCode::invalid_state;
   QF_TRY(target_check(session, *tree));
   // A long text takes seconds: the desktop is checked again before every run.
-  QF_TRY(type_text(session.open->host, tree->target.pid, request.text,
+  QF_TRY(type_text(session.held_keys, session.open->host, tree->target.pid, request.text,
                    [&] { return step_check(session, *tree); }));
   return committed();
 }

@@ -30,8 +30,9 @@ bool answer_frame(Session& session, const InputFrame& frame, ResponseWriter& wri
     return writer.write_line(frame_error_text(ErrorCode::invalid_request));
   }
   const Response response = dispatch(session, *request);
-  // A stop signal during the request may have cut it short: the process ends unanswered.
-  if (stop.load()) return false;
+  // A stop signal or the parent's end during the request may have cut it short: the process
+  // ends unanswered.
+  if (stop.load() || session.stop_requested()) return false;
   return writer.write_line(response_text(response.value)) && !response.end;
 }
 
@@ -45,11 +46,13 @@ void run_frame_loop(Session& session, const FrameLoopIo& io) {
   std::size_t fill = 0;
   std::size_t position = 0;
   bool in_line = false;  // the rest of a line is being read: no check point until it ends
+  const bool input_may_block = may_block(io.input_fd);
 
   while (true) {
     if (!in_line && io.stop->load()) return;
     in_line = false;
     if (position == fill) {
+      if (input_may_block && wait.wait(io.input_fd, WaitFor::readable) == WaitEnd::stop) return;
       const ssize_t n = ::read(io.input_fd, chunk.data(), chunk.size());
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

@@ -1,5 +1,5 @@
-// The frame loop: the only loop of quillfern. It reads request frames from non-blocking
-// standard input and answers every complete line with exactly one response in order. While
+// The frame loop: the only loop of quillfern. It reads request frames from standard input
+// (non-blocking when a pipe or socket; a terminal is waited on before each read) and answers every complete line with exactly one response in order. While
 // idle, and while a response waits for the host to read, it sleeps until input, output room,
 // a stop signal or the parent's end wakes it.
 #pragma once

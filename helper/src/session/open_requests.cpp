@@ -5,6 +5,7 @@
 
 #include "platform/cf_ref.h"
 #include "platform/frameworks.h"
+#include "platform/macos/keyboard.h"
 #include "platform/macos/pointer.h"
 #include "platform/macos/process_info.h"
 #include "platform/macos/system_state.h"
@@ -37,6 +38,7 @@ Outcome handle_a11y_probe(Session&, const A11yProbe&) {
 }
 
 void end_open_state(Session& session) {
+  release_held_keys(session.held_keys);
   if (!session.open) return;
   release_held_buttons(session.open->held_buttons);
   session.open.reset();

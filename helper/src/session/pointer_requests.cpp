@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/macos/keyboard.h"
 #include "platform/macos/pointer.h"
 #include "platform/macos/system_state.h"
 #include "protocol/geometry.h"
@@ -106,8 +107,10 @@ Outcome handle_act(Session& session, const Act& request) {
     return ErrorCode::binding_mismatch;
   }
   if (!session.open) return ErrorCode::invalid_state;
-  // A button a click could not let go of must come up before anything else is posted.
+  // A button a click could not let go of, or a key left down, must come up before anything
+  // else is posted.
   QF_TRY(retry_held_releases(session.open->held_buttons));
+  QF_TRY(retry_held_key_releases(session.held_keys));
   if (binding->epoch != session.epoch) return ErrorCode::binding_mismatch;
   if (const auto* scroll = std::get_if<Scroll>(&request.action)) {
     QF_TRY(validate_scroll_steps(scroll->delta_x, scroll->delta_y));

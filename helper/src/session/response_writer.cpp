@@ -27,6 +27,7 @@ bool ResponseWriter::write_line(std::string_view line) {
 
   std::size_t written = 0;
   while (written < buffer.size()) {
+    if (may_block_ && wait_.wait(fd_, WaitFor::writable) == WaitEnd::stop) return false;
     const ssize_t n = ::write(fd_, buffer.data() + written, buffer.size() - written);
     if (n > 0) {
       written += static_cast<std::size_t>(n);

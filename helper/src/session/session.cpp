@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/clock.h"
+#include "platform/wait/interruptible_wait.h"
 
 namespace qf {
 
@@ -38,6 +39,11 @@ std::string Session::issue_token(std::string_view prefix) {
   std::string token(prefix);
   token += digits;
   return token;
+}
+
+bool Session::stop_requested() const {
+  if (stop != nullptr && stop->load()) return true;
+  return parent_pid != 0 && parent_gone(parent_pid);
 }
 
 Status not_stopping(const Session& session) {

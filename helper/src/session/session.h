@@ -4,6 +4,8 @@
 // it is shared with signal handlers but the stop flag, which it only reads.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -14,6 +16,7 @@
 
 #include "platform/frameworks.h"
 #include "platform/macos/held_buttons.h"
+#include "platform/macos/held_keys.h"
 #include "platform/macos_ax/node_locator.h"
 #include "protocol/desktop_records.h"
 #include "protocol/geometry.h"
@@ -62,13 +65,16 @@ struct Session {
   void drop_interaction();
   // Advances token_counter and builds prefix + counter (16 hex) + "_" + now_ms (16 hex).
   std::string issue_token(std::string_view prefix);
-  // A stop signal arrived: long work posts nothing more and ends.
-  bool stop_requested() const { return stop != nullptr && stop->load(); }
+  // A stop signal arrived or the host's process is gone: long work posts nothing more and
+  // ends.
+  bool stop_requested() const;
 
   uint32_t host_pid;
   timespec start_instant;
   bool hello_done = false;
   std::optional<OpenState> open;
+  // Keys whose key up could not be made; only while open, let up when the open state ends.
+  HeldKeys held_keys;
   uint64_t epoch = 0;
   uint64_t token_counter = 0;
   std::optional<CaptureRecord> capture;
@@ -78,11 +84,14 @@ struct Session {
   // The stop flag that the signal handlers set (the one value shared with them), read
   // between the steps of long work; none in tests that never stop.
   const std::atomic<bool>* stop = nullptr;
+  // The parent that started the process, looked at with the stop flag: its end stops long
+  // work as a stop signal does. 0 in tests that have no such parent.
+  pid_t parent_pid = 0;
 };
 
-// Asked between the steps of long work (typed runs, wheel steps): after a stop signal the
-// request ends there, posting nothing more. Its code never reaches the host: the frame loop
-// writes no answer once the stop flag is up.
+// Asked between the steps of long work (typed runs, wheel steps): after a stop signal or the
+// parent's end the request ends there, posting nothing more. Its code never reaches the
+// host: the frame loop writes no answer once a stop is requested.
 Status not_stopping(const Session& session);
 
 }  // namespace qf

@@ -5,8 +5,9 @@
 // clock, which is what paces delivery. Before every key-down/key-up pair the screen must be
 // unlocked (a keystroke on a locked screen lands in its password field) and the caller's
 // guard must agree; the key up follows its key down without a new test. The first failure
-// stops the sequence; what was already posted stays posted, and a key down whose up cannot
-// be made is not followed by it.
+// stops the sequence; what was already posted stays posted. A key down whose up cannot be
+// made is kept in the held keys: every later key pair, pointer action and the end of the open
+// state try its key up first, and nothing new goes out while it still cannot be made.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "platform/frameworks.h"
 #include "platform/macos/event_guard.h"
+#include "platform/macos/held_keys.h"
 #include "protocol/host_identity.h"
 #include "protocol/request.h"
 #include "protocol/result.h"
@@ -37,7 +39,7 @@ Status post_key_event(int32_t pid, CGKeyCode code, bool down, CGEventFlags flags
 // refused with modifiers. target_not_foreground (no pid), host_denied, macos_action_failed
 // (negative pid, no source or event), action_invalid (empty key, unmapped with modifiers),
 // screen_locked, or the guard's code.
-Status press_key(const HostIdentity& host, std::optional<int32_t> target_pid,
+Status press_key(HeldKeys& held, const HostIdentity& host, std::optional<int32_t> target_pid,
                  std::string_view key, const std::vector<Modifier>& modifiers,
                  const EventGuard& before_pair = {});
 
@@ -46,7 +48,13 @@ Status press_key(const HostIdentity& host, std::optional<int32_t> target_pid,
 // key. Characters above U+FFFF travel as surrogate pairs and count as one character.
 // The lock and the guard are asked before every run and every Tab or Return key, so a
 // desktop that changes while a long text goes out stops it there. Errors as press_key.
-Status type_text(const HostIdentity& host, std::optional<int32_t> target_pid,
+Status type_text(HeldKeys& held, const HostIdentity& host, std::optional<int32_t> target_pid,
                  std::string_view text, const EventGuard& before_run = {});
+
+// Posts the key up of every held key. One that cannot be made stays held:
+// macos_action_failed then, and the next try posts it.
+Status retry_held_key_releases(HeldKeys& held);
+// The last try, when the open state ends: the list is empty afterwards whatever went out.
+void release_held_keys(HeldKeys& held);
 
 }  // namespace qf

@@ -1,6 +1,8 @@
 // The part of InterruptibleWait that every system shares: the checks before blocking.
 #include "platform/wait/interruptible_wait.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qf {
@@ -8,6 +10,13 @@ namespace qf {
 bool parent_gone(pid_t parent_pid) {
   const pid_t now = ::getppid();
   return now == 1 || now != parent_pid;
+}
+
+bool may_block(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  struct stat status {};
+  if (flags == -1 || (flags & O_NONBLOCK) != 0 || ::fstat(fd, &status) != 0) return false;
+  return !S_ISREG(status.st_mode);
 }
 
 WaitEnd InterruptibleWait::wait(int fd, WaitFor what) {

@@ -31,6 +31,11 @@ void wake_for_stop_signal() noexcept;
 // The host counts as gone when the process was re-parented to launchd/init or to anyone else.
 bool parent_gone(pid_t parent_pid);
 
+// True for a blocking descriptor that is not a regular file (a terminal, a device): a read or
+// write on it may sleep beyond the reach of a stop signal or the parent's end, so it is waited
+// on first. Pipes and sockets are made non-blocking instead; regular files never sleep.
+bool may_block(int fd);
+
 enum class WaitFor { readable, writable };
 
 enum class WaitEnd {

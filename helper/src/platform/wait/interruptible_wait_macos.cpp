@@ -2,7 +2,9 @@
 // that set the stop flag) and the parent's exit (EVFILT_PROC with NOTE_EXIT) for as long as
 // the wait exists; each wait adds its descriptor's filter for one occurrence, so that a
 // descriptor that is ready in the other direction (one socket for input and output) does not
-// wake it.
+// wake it. A descriptor whose filter is refused is registered again with NOTE_LOWAT and a
+// low-water mark of one byte, as some character devices want, before waiting falls back to
+// short periods.
 #include <poll.h>
 #include <sys/event.h>
 #include <sys/time.h>
@@ -60,10 +62,17 @@ WaitEnd InterruptibleWait::block(int fd, WaitFor what) {
   const timespec fallback{0, kFallbackWaitMs * 1000000L};
   const timespec* limit = watch_->everything_watched ? nullptr : &fallback;
   struct kevent change {};
+  const auto ident = static_cast<uintptr_t>(fd);
   const int16_t filter = what == WaitFor::readable ? EVFILT_READ : EVFILT_WRITE;
-  EV_SET(&change, static_cast<uintptr_t>(fd), filter, EV_ADD | EV_ONESHOT, 0, 0, nullptr);
+  EV_SET(&change, ident, filter, EV_ADD | EV_ONESHOT, 0, 0, nullptr);
   struct kevent event {};
   int n = ::kevent(watch_->queue, &change, 1, &event, 1, limit);
+  if (n > 0 && (event.flags & EV_ERROR) != 0 && event.ident == ident) {
+    // Some character devices, terminals among them, take the filter only with an explicit
+    // low-water mark of one byte.
+    EV_SET(&change, ident, filter, EV_ADD | EV_ONESHOT, NOTE_LOWAT, 1, nullptr);
+    n = ::kevent(watch_->queue, &change, 1, &event, 1, limit);
+  }
   if (n > 0 && (event.flags & EV_ERROR) != 0) {
     // kqueue does not serve every kind of descriptor: wait for the signals and the parent
     // alone, one fallback period, and let the caller try the descriptor again.
