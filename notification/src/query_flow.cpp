@@ -12,6 +12,10 @@ AuthorizationResult run_query(QuerySystem& system, std::chrono::nanoseconds time
   }
   result.bundle_id = std::move(bundle_id);
 
+  if (!system.registered_application()) {
+    result.failure = QueryFailure::no_bundle_proxy;
+    return result;
+  }
   switch (system.acquire_center()) {
     case CenterLookup::found: break;
     case CenterLookup::raised: result.failure = QueryFailure::no_bundle_proxy; return result;

@@ -26,6 +26,13 @@ class QuerySystem {
   // The main bundle's identifier as UTF-8, or nothing when it has none.
   virtual std::optional<std::string> main_bundle_identifier() = 0;
 
+  // Whether the main bundle is an application Launch Services knows at that very place,
+  // decided once per process. Only then may the centre be obtained: for any other bundle
+  // (unsigned or unregistered, a helper inside another bundle's resources, an executable with
+  // an embedded Info.plist) the system raises inside a run-once block, where the runtime
+  // aborts the process before any handler of the caller can run.
+  virtual bool registered_application() = 0;
+
   // Obtains the notification centre and keeps it for request_settings. An exception raised
   // by the system while obtaining it is caught here and reported as `raised`.
   virtual CenterLookup acquire_center() = 0;

@@ -1,5 +1,7 @@
-// The macOS query: the main bundle's identifier, the current notification centre with its
-// exception guarded, and the centre's settings delivered through the shared handoff.
+// The macOS query: the main bundle's identifier, whether that bundle is a registered
+// application, the current notification centre with its exception guarded, and the centre's
+// settings delivered through the shared handoff.
+#import <CoreServices/CoreServices.h>
 #import <Foundation/Foundation.h>
 #import <UserNotifications/UserNotifications.h>
 
@@ -10,6 +12,33 @@
 namespace tollbeck {
 namespace {
 
+NSString* resolved_path(NSURL* url) {
+  return [[url URLByResolvingSymlinksInPath] URLByStandardizingPath].path;
+}
+
+// The main bundle is an application bundle, and Launch Services, asked for the applications
+// of its identifier, names this very bundle among them. The centre raises for anything else
+// (from inside a run-once block, where no @catch of ours can stop the abort that follows).
+bool main_bundle_is_registered_application() {
+  @autoreleasepool {
+    NSBundle* main = [NSBundle mainBundle];
+    NSString* identifier = [main bundleIdentifier];
+    NSURL* location = [main bundleURL];
+    if (identifier == nil || location == nil) return false;
+    if ([[location pathExtension] caseInsensitiveCompare:@"app"] != NSOrderedSame) return false;
+    const CFArrayRef found =
+        LSCopyApplicationURLsForBundleIdentifier((__bridge CFStringRef)identifier, nullptr);
+    if (found == nullptr) return false;
+    NSArray* applications = CFBridgingRelease(found);
+    NSString* own = resolved_path(location);
+    for (id application in applications) {
+      if (![application isKindOfClass:[NSURL class]]) continue;
+      if ([resolved_path(application) isEqualToString:own]) return true;
+    }
+    return false;
+  }
+}
+
 class MacQuerySystem final : public QuerySystem {
  public:
   std::optional<std::string> main_bundle_identifier() override {
@@ -18,6 +47,12 @@ class MacQuerySystem final : public QuerySystem {
     const char* utf8 = [identifier UTF8String];
     if (utf8 == nullptr) return std::nullopt;
     return std::string(utf8);
+  }
+
+  bool registered_application() override {
+    // Launch Services' answer does not change while the process runs: asked once.
+    static const bool registered = main_bundle_is_registered_application();
+    return registered;
   }
 
   CenterLookup acquire_center() override {

@@ -8,6 +8,7 @@
 // process exits (it then ends with the process). The module is linked so that it is never
 // unloaded, which keeps the thread's code mapped for as long as the thread can run.
 #include <atomic>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 
@@ -29,7 +30,14 @@ class StandinQuerySystem final : public QuerySystem {
 
   std::optional<std::string> main_bundle_identifier() override { return answers_.bundle_id; }
 
-  CenterLookup acquire_center() override { return answers_.center; }
+  bool registered_application() override { return standin::registered_application_once(); }
+
+  CenterLookup acquire_center() override {
+    // The system's centre raises inside a run-once block for a bundle that is no registered
+    // application, and the runtime aborts the process on an exception leaving such a block.
+    if (!standin::registered_application_once()) std::abort();
+    return answers_.center;
+  }
 
   void request_settings(std::shared_ptr<SettingsHandoff> handoff) override {
     try {

@@ -49,4 +49,9 @@ StandinAnswers read_standin_answers() {
   return answers;
 }
 
+bool registered_application_once() {
+  static const bool registered = read_text("TOLLBECK_STANDIN_BUNDLE") != "unregistered";
+  return registered;
+}
+
 }  // namespace tollbeck::standin

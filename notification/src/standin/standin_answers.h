@@ -2,6 +2,10 @@
 // read afresh by every query on the calling thread (so a test may change them between calls).
 //
 //   TOLLBECK_STANDIN_BUNDLE_ID      the main bundle's identifier; unset: the bundle has none
+//   TOLLBECK_STANDIN_BUNDLE         "unregistered": the main bundle is no application Launch
+//                                   Services knows, and obtaining the centre aborts the process;
+//                                   anything else: a registered application. Read once, by the
+//                                   first query, as the system's answer is decided once.
 //   TOLLBECK_STANDIN_CENTER         "missing" or "throws"; anything else: a centre is there
 //   TOLLBECK_STANDIN_STATUS         the reported authorization status (decimal, default 0)
 //   TOLLBECK_STANDIN_ALERT_SETTING  the reported alert setting (decimal, default 0)
@@ -31,5 +35,8 @@ struct StandinAnswers {
 };
 
 StandinAnswers read_standin_answers();
+
+// TOLLBECK_STANDIN_BUNDLE as the first call found it.
+bool registered_application_once();
 
 }  // namespace tollbeck::standin
