@@ -67,18 +67,23 @@ static void ShimSendClose(void) {
   perchlet::ShimSend(gSockFd, "close");
 }
 
+// Called from main before the application runs. Every source is armed before any signal is
+// ignored: an ignored signal that no source watches yet is lost for good, while one that
+// comes before the ignore still ends the process by its default action. The handlers run on
+// the main queue once the application runs.
 static void ShimWatchTerminationSignals(void) {
   for (size_t i = 0; i < std::size(kTerminationSignals); ++i) {
-    const int number = kTerminationSignals[i];
-    signal(number, SIG_IGN);  // a signal source sees the signal even while it is ignored
-    gSignalSources[i] = dispatch_source_create(DISPATCH_SOURCE_TYPE_SIGNAL, (uintptr_t)number, 0,
-                                               dispatch_get_main_queue());
+    gSignalSources[i] = dispatch_source_create(
+        DISPATCH_SOURCE_TYPE_SIGNAL, (uintptr_t)kTerminationSignals[i], 0,
+        dispatch_get_main_queue());
     dispatch_source_set_event_handler(gSignalSources[i], ^{
       ShimSendClose();  // first, in case the termination is held up
       [NSApp terminate:nil];
     });
     dispatch_resume(gSignalSources[i]);
   }
+  // A signal source sees the signal even while it is ignored.
+  for (const int number : kTerminationSignals) signal(number, SIG_IGN);
 }
 
 static void ShimQuitByParent(void) {
@@ -105,7 +110,6 @@ static void ShimHandleReadable(void) {
     ShimHandleReadable();
   });
   dispatch_resume(gReadSource);
-  ShimWatchTerminationSignals();
 }
 
 - (void)applicationDidBecomeActive:(NSNotification *)notification {
@@ -126,6 +130,9 @@ static void ShimHandleReadable(void) {
 int main(int argc, const char *argv[]) {
   @autoreleasepool {
     signal(SIGPIPE, SIG_IGN);
+    // Before the connect loop: a termination asked for while connecting reaches the host as
+    // "close" once the application runs.
+    ShimWatchTerminationSignals();
     const perchlet::ShimArguments arguments = perchlet::read_shim_arguments(argc, argv);
     gSocketPath = arguments.socket_path;
     gSpaceId = arguments.space_id;

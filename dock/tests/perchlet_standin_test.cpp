@@ -137,6 +137,26 @@ TEST_F(PerchletStandin, TerminationByOtherMeansSaysClose) {
   EXPECT_EQ(expect_exit("exit terminated"), "");
 }
 
+// A termination asked for while the shim is still connecting is not lost: once connected it
+// says hello, then close.
+TEST_F(PerchletStandin, TerminationWhileConnectingSaysCloseOnceConnected) {
+  const std::string late_path = directory_.path() + "/late.sock";
+  shim_ = std::make_unique<ShimProcess>(
+      PERCHLET_BINARY, std::vector<std::string>{"--socket", late_path, "--space", "7", "--host",
+                                                "abc", "--parent-pid", "1"});
+  ASSERT_TRUE(shim_->started());
+  std::this_thread::sleep_for(250ms);  // a few refused attempts: well inside the connect loop
+  ASSERT_TRUE(shim_->send_signal(SIGTERM));
+  HostListener late(late_path);
+  ASSERT_TRUE(late.listening());
+  link_ = late.accept_one();
+  ASSERT_GE(link_, 0);
+  from_shim_ = std::make_unique<LineReader>(link_);
+  EXPECT_EQ(from_shim_->next(), "hello abc 7");
+  EXPECT_EQ(shown(), "connected");
+  EXPECT_EQ(expect_exit("exit terminated"), "close\n");
+}
+
 TEST_F(PerchletStandin, AnActivationWithinHalfASecondOfTheLastRelayIsSwallowed) {
   start_connected();
   // Becoming active and being reopened at the same moment, as one Dock click does.

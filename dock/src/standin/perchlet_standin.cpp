@@ -85,6 +85,9 @@ std::optional<ShimEnd> run_shim(int sock, int wakeup, const perchlet::ShimClock&
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
+  // Watched before anything else, as the macOS shell arms its signal sources before the
+  // application runs: a termination that comes while the shim connects is kept for the loop.
+  const int wakeup = perchlet::standin::install_signal_wakeup();
   const perchlet::SystemShimClock clock{};
   const perchlet::ShimStart start = perchlet::start_shim(
       perchlet::read_shim_arguments(argc, const_cast<const char* const*>(argv)), clock);
@@ -92,7 +95,6 @@ int main(int argc, char** argv) {
     perchlet::write_all(STDERR_FILENO, start.log_message + "\n");
     return start.exit_status;
   }
-  const int wakeup = perchlet::standin::install_signal_wakeup();
   announce("connected");
   // Without a wake-up pipe no application event can be seen: end as if terminated.
   const std::optional<ShimEnd> end =
