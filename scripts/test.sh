@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test: the GoogleTest and node --test suites through CTest in a normal build and again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a link-time optimised build that fails
+# on a name defined twice, then a short run of each fuzz target.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/setup.sh"
@@ -13,6 +14,10 @@ echo "== normal build"
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 "$top/scripts/build.sh" "$top/build-sanitize" -DQF_SANITIZE=ON -DQF_BENCH=OFF
 (cd "$top/build-sanitize" && ctest --output-on-failure -j "$jobs")
+
+echo "== one definition per name: everything linked with link-time optimisation"
+# Builds only: a name defined twice fails the link of every program that holds both.
+"$top/scripts/build.sh" "$top/build-odr" -DQF_ODR_CHECK=ON -DQF_BENCH=OFF
 
 echo "== fuzz smoke runs"
 cmake -S "$top" -B "$top/build-fuzz" -DQF_FUZZ=ON -DQF_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
