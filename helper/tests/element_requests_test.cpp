@@ -235,6 +235,35 @@ TEST_F(ElementRequests, AHeldButtonComesUpBeforeAScrollMovesThePointer) {
   EXPECT_TRUE(session().open->held_buttons.empty());
 }
 
+// A key whose up could not be made is let up before the next event of any request, and at
+// the latest when the open state ends.
+TEST_F(ElementRequests, AKeyLeftDownComesUpFirstOrAtClose) {
+  for (const bool by_close : {false, true}) {
+    SCOPED_TRACE(by_close ? "close" : "a scroll");
+    if (!session().open) open_session();
+    snapshot();
+    standin::clear_posted_events();
+    standin::set_post_hook(
+        [](const standin::PostedEvent&) { standin::desktop().faults.event = true; });
+    EXPECT_EQ(code_of(type("Milk")), "macos_action_failed");
+    standin::set_post_hook(nullptr);
+    standin::desktop().faults.event = false;
+    EXPECT_EQ(session().held_keys.size(), 1u);
+    if (by_close) {
+      EXPECT_EQ(code_of(call("close")), "ok");
+    } else {
+      snapshot();
+      const uint32_t table = ref_of("role", "AXTable");
+      EXPECT_EQ(code_of(act(table, {{"kind", "scroll"}, {"delta_x", 0}, {"delta_y", 1}})), "ok");
+    }
+    const std::vector<std::string> posted = test::key_events_since();
+    ASSERT_GE(posted.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(posted.begin(), posted.begin() + 2),
+              (std::vector<std::string>{"down 0 'Milk'", "up 0"}));
+    EXPECT_TRUE(session().held_keys.empty());
+  }
+}
+
 TEST_F(ElementRequests, NothingIsPostedOrPerformedOnALockedScreen) {
   int performed = 0;
   standin::set_action_hook([&performed](const standin::ElementPtr&, const std::string&) { ++performed; });
