@@ -322,8 +322,12 @@ TEST_F(PointerRequestsTest, AClickLandsWhereItWasAimedOrNowhere) {
     open_session();
     bind();
     if (c.nudged_after_the_move) {
+      // The read that confirms the arrival sees the target; the user's hand moves the
+      // pointer on right after it.
       standin::set_post_hook([](const standin::PostedEvent& event) {
-        if (event.type == 5) standin::desktop().pointer = {700, 500};
+        if (event.type != 5) return;
+        standin::desktop().pointer_pending = CGPointMake(700, 500);
+        standin::desktop().pointer_reads_left = 1;
       });
     }
     EXPECT_EQ(code_of(click(u_of(300), v_of(200))), c.code);

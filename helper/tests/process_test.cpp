@@ -334,7 +334,9 @@ TEST(Process, ATerminalAndAPipeKeepTheirFlags) {
     settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // only quillfern's lines come back
     ASSERT_EQ(::tcsetattr(tty, TCSANOW, &settings), 0);
     int in_pipe[2] = {-1, -1};
-    if (c.pipe_input) ASSERT_EQ(::pipe(in_pipe), 0);
+    if (c.pipe_input) {
+      ASSERT_EQ(::pipe(in_pipe), 0);
+    }
     const int input = c.pipe_input ? in_pipe[0] : tty;
     const int input_flags = ::fcntl(input, F_GETFL);
     const int tty_flags = ::fcntl(tty, F_GETFL);

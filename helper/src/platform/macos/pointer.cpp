@@ -83,9 +83,11 @@ Result<PointerArrival> move_pointer(ScreenPoint target) {
   auto topology = desktop_topology();
   QF_TRY(topology);
   const CGPoint aimed = global_point(*topology, target);
-  // Where the pointer really is decides, not where it was sent.
+  // Where the pointer really is decides, not where it was sent: a pointer that has not
+  // arrived leaves unknown what lies under it when the buttons go down.
   auto location = move_pointer_to(aimed);
   QF_TRY(location);
+  if (!pointer_arrived(*location, aimed)) return ErrorCode::target_not_foreground;
   auto under = window_at_point(location->x, location->y);
   QF_TRY(under);
   return PointerArrival{aimed, *under};

@@ -17,11 +17,11 @@ CFRef<CGEventRef> new_event(Create create) {
   return CFRef<CGEventRef>::adopt(create(source.get()));
 }
 
-bool arrived(CGPoint location, CGPoint target) {
+}  // namespace
+
+bool pointer_arrived(CGPoint location, CGPoint target) {
   return std::fabs(location.x - target.x) <= 0.5 && std::fabs(location.y - target.y) <= 0.5;
 }
-
-}  // namespace
 
 Result<CGPoint> pointer_location() {
   const CFRef<CGEventRef> event = new_event([](CGEventSourceRef source) {
@@ -46,9 +46,9 @@ Result<CGPoint> move_pointer_to(CGPoint target) {
   while (true) {
     auto location = pointer_location();
     QF_TRY(location);
-    if (arrived(*location, target)) return location;
-    if (elapsed_ms(posted, uptime_now()) >= kPointerSettleLimitMs) {
-      return ErrorCode::target_not_foreground;
+    if (pointer_arrived(*location, target) ||
+        elapsed_ms(posted, uptime_now()) >= kPointerSettleLimitMs) {
+      return location;
     }
     pause_ns(kPointerSettleIntervalNs);
   }

@@ -18,12 +18,14 @@ inline constexpr uint64_t kPointerSettleIntervalNs = 2000000;
 
 // The current pointer location in global points, read from a new event.
 Result<CGPoint> pointer_location();
+// Within half a point of the target on both axes: the pointer may sit on the nearest pixel.
+bool pointer_arrived(CGPoint location, CGPoint target);
 Status post_mouse_event(CGEventType type, CGPoint location, CGMouseButton button);
 // Posts a mouse-moved event to `target` and reads the location back. The window server
 // applies a move a little after the post returns, so the location is re-read every 2 ms for
 // up to 20 ms until it is within half a point of the target (the pointer may sit on the
-// nearest pixel). Gives the location read once it arrived; a pointer that never arrived is
-// target_not_foreground, since nothing says what lies under it when the next event goes out.
+// nearest pixel). Gives the last location read, which the caller judges: a click refuses a
+// pointer that never arrived, a wheel step the window under wherever it is.
 Result<CGPoint> move_pointer_to(CGPoint target);
 // One line step of the two wheels (vertical, horizontal). A wheel event goes to the window
 // under the pointer, wherever its location field says.
