@@ -1,5 +1,5 @@
 // Recognising sensitive elements: secure fields, password fields, dialogs, sheets, and
-// elements whose role cannot be read. What their sensitivity hides is the caller's decision.
+// elements whose role or subrole cannot be read. What their sensitivity hides is the caller's decision.
 #include <array>
 
 #include "platform/macos_ax/access.h"
@@ -27,7 +27,11 @@ AttributeNames role_and_subrole_names() {
 
 RoleAndSubrole read_role_and_subrole(AXUIElementRef element, const AttributeNames& names) {
   const AttributeValues values = read_attributes(element, names);
-  return RoleAndSubrole{values.text(0).value_or("AXUnknown"), values.text(1)};
+  RoleAndSubrole identity{values.text(0).value_or("AXUnknown"), values.text(1)};
+  // A subrole that is there but does not read (no value, a timeout, not text) may be the one
+  // that marks a secure field: the element cannot be shown as harmless.
+  identity.subrole_unreadable = !identity.subrole && values.supports(1);
+  return identity;
 }
 
 RoleAndSubrole read_role_and_subrole(AXUIElementRef element) {
