@@ -488,8 +488,9 @@ TEST_F(StandinAccessibility, NullAttributesAreCFNullInBatchesAndUnsupportedAlone
   AXRef forms = handle_to(forms_);
   CFRef<CFArrayRef> attributes = CFRef<CFArrayRef>::adopt(
       make_array_adopting({make_string("Text"), make_string("AXEnabled")}));
-  for (const AXCopyMultipleAttributeOptions options :
-       {AXCopyMultipleAttributeOptions{0}, kAXCopyMultipleAttributeOptionStopOnError}) {
+  const AXCopyMultipleAttributeOptions both[] = {static_cast<AXCopyMultipleAttributeOptions>(0),
+                                                 kAXCopyMultipleAttributeOptionStopOnError};
+  for (const AXCopyMultipleAttributeOptions options : both) {
     CFRef<CFArrayRef> values;
     ASSERT_EQ(AXUIElementCopyMultipleAttributeValues(forms.get(), attributes.get(), options,
                                                      values.out()),

@@ -141,7 +141,7 @@ TEST_F(TextReading, AnAncestryThatCannotBeReadIsNotSafe) {
     std::string outcome;
   };
   const Case cases[] = {
-      {"a readable ancestry", json::array({group({area})}), {0, 0}, json::object(), "the secret"},
+      {"a readable ancestry", json::array({group({area})}), {0, 0}, json::object(), "Notes\nthe secret"},
       {"the element's parent cannot be read",
        json::array({group({unreadable_parent(area, -25204)})}), {0, 0}, json::object(),
        "a11y_unavailable"},
