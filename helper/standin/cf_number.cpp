@@ -1,7 +1,8 @@
-// CFNumber, CFBoolean and CFNull. A number keeps whether it was made from an integer or a float type;
-// CFNumberGetValue converts to the asked type and answers false when the conversion loses
-// anything (2.5 as SInt64, 300 as SInt8), passing back the nearest value as CF does. The
-// constants kCFBooleanTrue, kCFBooleanFalse and kCFNull are immortal singletons, as in CF.
+// CFNumber, CFBoolean and CFNull. A number keeps whether it was made from an integer or a
+// float type; CFNumberGetValue converts to the asked type and answers false when the
+// conversion loses anything (2.5 as SInt64, 300 as SInt8), passing back the nearest value as
+// CF does. The constants kCFBooleanTrue, kCFBooleanFalse and kCFNull are immortal singletons,
+// as in CF.
 #include <cmath>
 #include <cstdint>
 #include <limits>

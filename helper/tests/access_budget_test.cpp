@@ -173,7 +173,8 @@ TEST_F(AccessBudgetTest, ActivationByTitleAnsweredPastItsBudgetFails) {
   load_behind_hung_apps(2);
   standin::desktop().apps.back().windows[0].element->attributes["AXTitle"] =
       std::string("Quarterly report");
-  EXPECT_EQ(request(R"({"op":"a11y_activate","id":2,"title":"Quarterly"})")["result"]["window"], 41);
+  const json found = request(R"({"op":"a11y_activate","id":2,"title":"Quarterly"})");
+  EXPECT_EQ(found["result"]["window"], 41) << found;
 }
 
 // Handles read through the application element carry no timeout of their own: they wait the

@@ -1,5 +1,6 @@
 // Recognising sensitive elements: secure fields, password fields, dialogs, sheets, and
-// elements whose role or subrole cannot be read. What their sensitivity hides is the caller's decision.
+// elements whose role or subrole cannot be read. What their sensitivity hides is the caller's
+// decision.
 #include <array>
 
 #include "platform/macos_ax/access.h"

@@ -152,7 +152,8 @@ Result<AppWindowList> list_app_windows(const HostIdentity& host, bool include_mi
     }
     const std::optional<std::string>& app_name = app.title;
     for (const AxWindow& window : app.windows) {
-      const WindowServerRow* row = listed_row(*server, window, owner_row.owner_pid, include_minimized);
+      const WindowServerRow* row =
+          listed_row(*server, window, owner_row.owner_pid, include_minimized);
       if (row == nullptr) continue;
       WindowCandidate candidate;
       candidate.title = window.title;
