@@ -197,6 +197,12 @@ TEST_F(AccessTest, ElementWithoutReadableRoleIsSensitive) {
   const AXElement button = first_child();
   EXPECT_EQ(read_role(button.get()), "AXUnknown");
   EXPECT_TRUE(is_sensitive(button.get()));
+
+  // A role that is no name (a number in its place) cannot be told either.
+  load_window({{{"attributes", {{"AXRole", 3}}}, {"value", "hunter2"}}});
+  const AXElement numbered = first_child();
+  EXPECT_EQ(read_role_and_subrole(numbered.get()).role, "AXUnknown");
+  EXPECT_TRUE(is_sensitive(numbered.get()));
 }
 
 // Sensitivity that cannot be decided counts as sensitive: a subrole that is there but does
@@ -212,6 +218,7 @@ TEST_F(AccessTest, ElementWhoseSubroleCannotBeReadIsSensitive) {
       {"timed out", {{"errors", {{"AXSubrole", -25204}}}}, true},
       {"failed", {{"errors", {{"AXSubrole", -25200}}}}, true},
       {"attributed text", {{"attributes", {{"AXSubrole", {{"attributed", "AXSearchField"}}}}}}, false},
+      {"a number", {{"attributes", {{"AXSubrole", 7}}}}, true},
       {"unsupported", {{"errors", {{"AXSubrole", -25205}}}}, false},
       {"null", {{"null_attributes", {"AXSubrole"}}}, false},
       {"absent", json::object(), false},

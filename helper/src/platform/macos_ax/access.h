@@ -119,9 +119,10 @@ int32_t round_to_int32(double value);
 bool is_sensitive(AXUIElementRef element);
 // The same test on a role ("AXUnknown" when unreadable) and subrole already read.
 bool is_sensitive_role(std::string_view role, const std::optional<std::string>& subrole);
-// Role ("AXUnknown" when unreadable) and subrole, read together in one round trip: what the
-// sensitivity test needs, and nothing else of the element. Only an element that does not
-// support AXSubrole has no subrole; any other failure to read one leaves it undecided.
+// Role ("AXUnknown" when unreadable or not text) and subrole, read together in one round trip:
+// what the sensitivity test needs, and nothing else of the element. Only an element that does
+// not support AXSubrole has no subrole; any other failure to read one as text leaves it
+// undecided.
 struct RoleAndSubrole {
   std::string role;
   std::optional<std::string> subrole;
