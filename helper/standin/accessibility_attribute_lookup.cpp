@@ -3,7 +3,8 @@
 // Choices that follow macOS where the simulation has to pick:
 // - An attribute the element does not support answers kAXErrorAttributeUnsupported; one it
 //   lists without a readable value (Unreadable, a missing menu bar or focused window) answers
-//   kAXErrorNoValue.
+//   kAXErrorNoValue. A `null_attributes` name is unsupported too (a batched read gives it as
+//   kCFNull instead, accessibility_read.cpp).
 // - Every element lists AXChildren, an empty array when it has none, as real applications
 //   commonly do; every element but the application element lists AXParent (a window's and
 //   the menu bar's parent is the application element).
@@ -76,6 +77,7 @@ AXError look_up_attribute(const Resolved& target, const std::string& name, Looku
   const Element& element = *target.element;
   out.owner = target.app;
   if (auto it = element.errors.find(name); it != element.errors.end()) return it->second;
+  if (element.null_attributes.count(name) != 0) return kAXErrorAttributeUnsupported;
   if (name == "AXChildren") {
     out.value = children_of(*target.app, target.element);
     return kAXErrorSuccess;

@@ -15,7 +15,8 @@ struct Lookup {
 };
 
 // The current value of `name`, or the error a read answers: the element's `errors` entry
-// first, then kAXErrorAttributeUnsupported for an attribute it does not support.
+// first, then kAXErrorAttributeUnsupported for an attribute it does not support (a
+// `null_attributes` name included).
 AXError look_up_attribute(const Resolved& target, const std::string& name, Lookup& out);
 
 // Every attribute the element supports, in name order.

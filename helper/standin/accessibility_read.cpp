@@ -9,8 +9,11 @@
 // kAXErrorInvalidUIElement. Otherwise the array has one entry per name, in order: the value,
 // or, for a name that cannot be read, an AXValue of type kAXValueTypeAXError holding the
 // error that reading it alone would answer; with kAXCopyMultipleAttributeOptionStopOnError
-// the first such error is answered for the whole call instead. NULL or anything but an
-// array of strings for the names: kAXErrorIllegalArgument.
+// the first such error is answered for the whole call instead. AXUIElement.h allows an
+// unsupported attribute to come back as kCFNull instead of an error: the element's
+// `null_attributes` do, whatever the options, while reading one alone answers
+// kAXErrorAttributeUnsupported. NULL or anything but an array of strings for the names:
+// kAXErrorIllegalArgument.
 #include "standin/accessibility_attribute_lookup.h"
 
 namespace {
@@ -62,6 +65,10 @@ AXError AXUIElementCopyMultipleAttributeValues(AXUIElementRef element, CFArrayRe
   std::vector<CFTypeRef> out;
   out.reserve(names.size());
   for (const std::string& name : names) {
+    if (!target.system_wide() && target.element->null_attributes.count(name) != 0) {
+      out.push_back(kCFNull);  // immortal: the array's release leaves it alone
+      continue;
+    }
     ax::Lookup found;
     CFTypeRef value = nullptr;
     AXError error = ax::look_up_attribute(target, name, found);

@@ -71,6 +71,7 @@ bool objects_equal(const CFObject* a, const CFObject* b) {
     case CFKind::ax_element:
       return elements_equal(*static_cast<const AXElementObject*>(a),
                             *static_cast<const AXElementObject*>(b));
+    case CFKind::null:  // a singleton: equal only to itself, handled above
     case CFKind::allocator:
     case CFKind::event:
     case CFKind::event_source:
@@ -115,5 +116,6 @@ CFTypeID CFNumberGetTypeID(void) { return type_id_of(CFKind::number); }
 CFTypeID CFBooleanGetTypeID(void) { return type_id_of(CFKind::boolean); }
 CFTypeID CFArrayGetTypeID(void) { return type_id_of(CFKind::array); }
 CFTypeID CFDictionaryGetTypeID(void) { return type_id_of(CFKind::dictionary); }
+CFTypeID CFNullGetTypeID(void) { return type_id_of(CFKind::null); }
 
 }  // extern "C"

@@ -1,6 +1,8 @@
-// CFNumber and CFBoolean. A number keeps whether it was made from an integer or a float type;
-// CFNumberGetValue converts to the asked type and answers false when the conversion loses
-// anything (2.5 as SInt64, 300 as SInt8), passing back the nearest value as CF does.
+// CFNumber, CFBoolean and CFNull. A number keeps whether it was made from an integer or a
+// float type; CFNumberGetValue converts to the asked type and answers false when the
+// conversion loses anything (2.5 as SInt64, 300 as SInt8), passing back the nearest value as
+// CF does. The constants kCFBooleanTrue, kCFBooleanFalse and kCFNull are immortal singletons,
+// as in CF.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -127,9 +129,15 @@ CFBooleanRef boolean_of(bool value) {
   return static_cast<CFBooleanRef>(ref_of(value ? true_object : false_object));
 }
 
+CFNullRef null_object() {
+  static const auto* const object = new CFObject(CFKind::null, true);
+  return static_cast<CFNullRef>(ref_of(object));
+}
+
 }  // namespace standin
 
 extern "C" {
 const CFBooleanRef kCFBooleanTrue = standin::boolean_of(true);
 const CFBooleanRef kCFBooleanFalse = standin::boolean_of(false);
+const CFNullRef kCFNull = standin::null_object();
 }

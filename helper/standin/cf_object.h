@@ -22,6 +22,7 @@ enum class CFKind {
   attributed_string,
   number,
   boolean,
+  null,
   array,
   dictionary,
   ax_element,
@@ -125,6 +126,7 @@ std::string string_utf8(CFStringRef string);
 CFNumberRef make_number(int64_t value);
 CFNumberRef make_number(double value);
 CFBooleanRef boolean_of(bool value);  // the immortal constants, not retained
+CFNullRef null_object();              // kCFNull, immortal like the booleans
 // Takes over the caller's references to the values.
 CFArrayRef make_array_adopting(std::vector<CFTypeRef> owned_values);
 CFDictionaryRef make_dictionary_adopting(std::vector<std::pair<CFTypeRef, CFTypeRef>> owned);

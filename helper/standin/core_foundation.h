@@ -28,6 +28,7 @@ typedef const struct __CFNumber* CFNumberRef;
 typedef const struct __CFBoolean* CFBooleanRef;
 typedef const struct __CFArray* CFArrayRef;
 typedef const struct __CFDictionary* CFDictionaryRef;
+typedef const struct __CFNull* CFNullRef;
 
 typedef struct {
   CFIndex location;
@@ -58,6 +59,7 @@ STANDIN_CF_ENUM(CFIndex, CFNumberType){
 extern const CFAllocatorRef kCFAllocatorDefault;
 extern const CFBooleanRef kCFBooleanTrue;
 extern const CFBooleanRef kCFBooleanFalse;
+extern const CFNullRef kCFNull;  // the singleton null instance
 
 CFTypeRef CFRetain(CFTypeRef cf);
 void CFRelease(CFTypeRef cf);
@@ -70,6 +72,7 @@ CFTypeID CFNumberGetTypeID(void);
 CFTypeID CFBooleanGetTypeID(void);
 CFTypeID CFArrayGetTypeID(void);
 CFTypeID CFDictionaryGetTypeID(void);
+CFTypeID CFNullGetTypeID(void);
 
 CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const UInt8* bytes, CFIndex numBytes,
                                     CFStringEncoding encoding, Boolean isExternalRepresentation);

@@ -88,6 +88,7 @@ struct Element {
   std::vector<std::string> actions;               // in order
   std::set<std::string> settable;                 // attribute names that accept writes
   std::map<std::string, AXError> errors;          // attribute or action name -> error answered
+  std::set<std::string> null_attributes;          // unsupported, given as kCFNull in batched reads
   OnPress on_press;
   std::vector<ElementPtr> children;
   std::weak_ptr<Element> parent;

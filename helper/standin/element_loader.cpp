@@ -1,6 +1,7 @@
 // The element form of the desktop file. Attributes appear only when given; AXValue,
 // AXFocused, AXMinimized and AXFrontmost accept writes when present unless `settable` says
-// otherwise; a frame gives AXFrame, AXPosition and AXSize unless `frame_as` narrows it.
+// otherwise; a frame gives AXFrame, AXPosition and AXSize unless `frame_as` narrows it. A
+// `null_attributes` name is unsupported and has neither a value nor an error of its own.
 #include "standin/element_loader.h"
 
 #include "standin/json_members.h"
@@ -126,6 +127,15 @@ ElementPtr load(const nlohmann::json& description, const std::string& path, int3
       const int32_t code = read_int32(value, codes.path_of(name));
       if (code == kAXErrorSuccess) refuse(codes.path_of(name), "expected a non-zero AX error code");
       element->errors[name] = static_cast<AXError>(code);
+    }
+  }
+  if (auto* v = members.take("null_attributes")) {
+    const std::string at = members.path_of("null_attributes");
+    for (std::string& name : read_strings(*v, at)) {
+      if (name == "AXChildren" || name == "AXParent") refuse(at, name + " comes from \"children\"");
+      if (attributes.count(name) != 0) refuse(at, name + " also has a value");
+      if (element->errors.count(name) != 0) refuse(at, name + " also has an error");
+      element->null_attributes.insert(std::move(name));
     }
   }
   if (auto* v = members.take("on_press")) element->on_press = read_on_press(*v, members.path_of("on_press"));

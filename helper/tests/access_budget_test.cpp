@@ -155,6 +155,28 @@ TEST_F(AccessBudgetTest, ActivationAmongHungApplicationsEndsWithinItsBudget) {
   EXPECT_NE(front_window(), 41u);
 }
 
+// Hung applications in front spend most of the budget, and the slow owner of the window
+// answers past it: what it said of its windows may be partial, so the search by title cannot
+// say the window is not there (before: "activate_not_found" after 5.1 s).
+TEST_F(AccessBudgetTest, ActivationByTitleAnsweredPastItsBudgetFails) {
+  load_behind_hung_apps(18, json::array(), {{"round_trip_us", 600000}});
+  standin::desktop().apps.back().windows[0].element->attributes["AXTitle"] =
+      std::string("Quarterly report");
+  uint64_t elapsed = 0;
+  const json response = timed(R"({"op":"a11y_activate","id":1,"title":"Quarterly"})", elapsed);
+  EXPECT_EQ(code_of(response), "activate_failed");
+  EXPECT_GT(elapsed, ms_to_ns(kActivationBudgetMs));  // Notes was asked, and answered late
+  EXPECT_LE(elapsed, ms_to_ns(kActivationBudgetMs) + ms_to_ns(600));
+  EXPECT_NE(front_window(), 41u);
+
+  // With time to spare the same search finds it.
+  load_behind_hung_apps(2);
+  standin::desktop().apps.back().windows[0].element->attributes["AXTitle"] =
+      std::string("Quarterly report");
+  const json found = request(R"({"op":"a11y_activate","id":2,"title":"Quarterly"})");
+  EXPECT_EQ(found["result"]["window"], 41) << found;
+}
+
 // Handles read through the application element carry no timeout of their own: they wait the
 // global one, which quillfern sets to the same 0.25 s (a Mac's default is about 6 s).
 TEST_F(AccessBudgetTest, ChildElementsOfAHungApplicationWaitAQuarterSecondEach) {

@@ -116,6 +116,29 @@ TEST_F(AccessTest, ReadsAttributesAndTreatsFailuresAsAbsent) {
   EXPECT_FALSE(read_element(box.get(), "AXTitle"));          // not an element
 }
 
+// kCFNull in a batched read stands for an unsupported attribute (AXUIElement.h): no value,
+// and not supported, exactly as the error that says so; a listed attribute without a value
+// is still supported.
+TEST_F(AccessTest, NullSlotsReadAsUnsupported) {
+  load_window({element("AXCheckBox", {{"title", "Pinned"},
+                                      {"null_attributes", {"AXEnabled", "AXValue"}},
+                                      {"errors", {{"AXHelp", -25205}, {"AXDescription", -25212}}}})});
+  const AXElement box = first_child();
+  static constexpr std::string_view kNames[] = {"AXTitle", "AXEnabled", "AXValue", "AXHelp",
+                                                "AXDescription"};
+  const AttributeValues values = read_attributes(box.get(), kNames);
+  const bool supported[] = {true, false, false, false, true};
+  for (std::size_t i = 0; i < std::size(kNames); ++i) {
+    EXPECT_EQ(values.supports(i), supported[i]) << kNames[i];
+    EXPECT_EQ(values[i] != nullptr, i == 0) << kNames[i];
+  }
+  EXPECT_EQ(values.text(0), "Pinned");
+  EXPECT_EQ(read_text(box.get(), "AXValue"), std::nullopt);
+  EXPECT_TRUE(is_absent_value(kCFNull));
+  EXPECT_TRUE(is_absent_value(nullptr));
+  EXPECT_FALSE(is_absent_value(kCFBooleanFalse));
+}
+
 TEST_F(AccessTest, FrameComesFromAXFrameOrFromPositionAndSize) {
   load_window({element("AXButton", {{"frame", {10.5, 20, 30, 40}}}),
                element("AXButton", {{"frame", {1, 2, 3, 4}}, {"frame_as", "position_size"}}),
@@ -174,6 +197,42 @@ TEST_F(AccessTest, ElementWithoutReadableRoleIsSensitive) {
   const AXElement button = first_child();
   EXPECT_EQ(read_role(button.get()), "AXUnknown");
   EXPECT_TRUE(is_sensitive(button.get()));
+
+  // A role that is no name (a number in its place) cannot be told either.
+  load_window({{{"attributes", {{"AXRole", 3}}}, {"value", "hunter2"}}});
+  const AXElement numbered = first_child();
+  EXPECT_EQ(read_role_and_subrole(numbered.get()).role, "AXUnknown");
+  EXPECT_TRUE(is_sensitive(numbered.get()));
+}
+
+// Sensitivity that cannot be decided counts as sensitive: a subrole that is there but does
+// not read may be AXSecureTextField. Only a subrole the element does not support is none.
+TEST_F(AccessTest, ElementWhoseSubroleCannotBeReadIsSensitive) {
+  struct Case {
+    const char* what;
+    json extra;
+    bool sensitive;
+  };
+  const Case cases[] = {
+      {"no value", {{"errors", {{"AXSubrole", -25212}}}}, true},
+      {"timed out", {{"errors", {{"AXSubrole", -25204}}}}, true},
+      {"failed", {{"errors", {{"AXSubrole", -25200}}}}, true},
+      {"attributed text", {{"attributes", {{"AXSubrole", {{"attributed", "AXSearchField"}}}}}}, false},
+      {"a number", {{"attributes", {{"AXSubrole", 7}}}}, true},
+      {"unsupported", {{"errors", {{"AXSubrole", -25205}}}}, false},
+      {"null", {{"null_attributes", {"AXSubrole"}}}, false},
+      {"absent", json::object(), false},
+  };
+  for (const Case& c : cases) {
+    json field = c.extra;
+    field["value"] = "hunter2";
+    load_window({element("AXTextField", field)});
+    const AXElement element = first_child();
+    const RoleAndSubrole identity = read_role_and_subrole(element.get());
+    EXPECT_EQ(identity.role, "AXTextField") << c.what;
+    EXPECT_EQ(identity.sensitive(), c.sensitive) << c.what;
+    EXPECT_EQ(is_sensitive(element.get()), c.sensitive) << c.what;
+  }
 }
 
 TEST_F(AccessTest, PerformActionTellsDoneFromFailed) {

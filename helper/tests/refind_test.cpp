@@ -119,6 +119,33 @@ TEST_F(RefindTest, SearchIsBoundedInDepthAndElements) {
   EXPECT_EQ(refind(target), "a11y_element_stale");
 }
 
+// A snapshot shows nothing inside a sensitive element, so nothing is looked for there: not by
+// the path, not by the search. Pressing or reading a control that moved into a sheet would
+// act on what the host was never shown.
+TEST_F(RefindTest, NeverLooksInsideSensitiveElements) {
+  load_window({button("Other"), button("Target")});
+  const NodeLocator target = locator_of("Target");  // path [1]
+  const json undecided = element("AXGroup", {{"errors", {{"AXSubrole", -25204}}}});
+  struct Case {
+    const char* what;
+    json children;
+    std::string found;
+  };
+  const Case cases[] = {
+      {"moved into a plain group", {with_children(element("AXGroup"), {button("Target")})}, "Target"},
+      {"moved into a sheet", {with_children(element("AXSheet"), {button("Target")})},
+       "a11y_element_stale"},
+      {"moved into a dialog", {with_children(element("AXGroup", {{"subrole", "AXDialog"}}), {button("Target")})},
+       "a11y_element_stale"},
+      {"moved into a group whose subrole cannot be read",
+       {with_children(undecided, {button("Target")})}, "a11y_element_stale"},
+  };
+  for (const Case& c : cases) {
+    load_window(c.children);
+    EXPECT_EQ(refind(target), c.found) << c.what;
+  }
+}
+
 TEST_F(RefindTest, SensitiveElementIsFoundByRoleAndSubrole) {
   const json secure = element("AXTextField", {{"subrole", "AXSecureTextField"},
                                               {"title", "Password"},

@@ -144,6 +144,63 @@ TEST_F(SnapshotTest, SensitiveFieldKeepsItsContentsAndTakesNoPendingText) {
   EXPECT_EQ(tree.root.children[1].title, "Password:");
 }
 
+// A subrole that is there but cannot be read may be the one that marks a secure field: such a
+// field shows nothing of what it holds. Only a subrole the element does not support (an
+// error saying so, or kCFNull in the batched read) leaves the field as plain as it looks.
+TEST_F(SnapshotTest, FieldWhoseSubroleCannotBeReadIsSensitive) {
+  struct Case {
+    const char* what;
+    json field;
+    bool shows_value;
+  };
+  // A secure field whose read of `attribute` answers `error`.
+  const auto failing = [](const char* attribute, int error) {
+    return json{{"subrole", "AXSecureTextField"}, {"value", "hunter2"}, {"errors", {{attribute, error}}}};
+  };
+  const Case cases[] = {
+      {"no value for the subrole", failing("AXSubrole", -25212), false},
+      {"the subrole timed out", failing("AXSubrole", -25204), false},
+      {"the subrole failed", failing("AXSubrole", -25200), false},
+      {"the role failed", failing("AXRole", -25212), false},
+      {"no subrole at all", {{"value", "hunter2"}}, true},
+      {"subrole unsupported", {{"value", "hunter2"}, {"errors", {{"AXSubrole", -25205}}}}, true},
+      {"subrole as null", {{"value", "hunter2"}, {"null_attributes", {"AXSubrole"}}}, true},
+  };
+  for (const Case& c : cases) {
+    load_window({element("AXTextField", c.field)});
+    const TreeSnapshot tree = snapshot();
+    const std::string text = tree_json(tree).dump();
+    EXPECT_EQ(text.find("hunter2") != std::string::npos, c.shows_value) << c.what << ": " << text;
+    ASSERT_EQ(tree.root.children.size(), 1u) << c.what;
+    EXPECT_EQ(tree.root.children[0].truncated, !c.shows_value) << c.what;
+  }
+}
+
+// The window is the tree's root however little it holds: an untitled window without children
+// (or with none worth a node) is a one-node tree, never a failure.
+TEST_F(SnapshotTest, EmptyUntitledWindowIsStillTheRoot) {
+  struct Case {
+    const char* what;
+    json children;
+    SnapshotLimits limits;
+  };
+  const Case cases[] = {
+      {"no children", json::array(), {}},
+      {"no children, static texts hidden", json::array(), without_static()},
+      {"only empty layout inside", {element("AXGroup"), element("AXScrollArea")}, {}},
+  };
+  for (const Case& c : cases) {
+    load_window(c.children);
+    const TreeSnapshot tree = snapshot(c.limits);
+    EXPECT_EQ(a11y_node_json(tree.root),
+              json::parse(R"({"ref": 0, "role": "AXWindow", "bounds": [0, 0, 800, 600]})"))
+        << c.what;
+    EXPECT_EQ(tree.node_count, 1u) << c.what;
+    ASSERT_EQ(tree.locators.size(), 1u) << c.what;
+    EXPECT_TRUE(tree.locators[0].path.empty()) << c.what;
+  }
+}
+
 TEST_F(SnapshotTest, NodeBudgetStopsAtItsEdge) {
   json buttons = json::array();
   for (int i = 0; i < 5; ++i) buttons.push_back(button(("B" + std::to_string(i)).c_str()));
@@ -401,6 +458,37 @@ TEST_F(SnapshotTest, RefusesHostWindowsAndWhatItCannotReach) {
   load_window({button("Go")});
   EXPECT_EQ(take_snapshot(kHost, WindowKey{std::nullopt, 41}, {}).error(),
             ErrorCode::macos_display_unavailable);
+}
+
+// AXUIElement.h allows kCFNull for an unsupported attribute in a batched read: it is no
+// value, so a null AXEnabled leaves the node enabled and a null switch is never written.
+TEST_F(SnapshotTest, NullAttributesCountAsUnsupported) {
+  struct Case {
+    const char* what;
+    json extra;
+    bool disabled;
+  };
+  const Case cases[] = {
+      {"enabled", {{"enabled", true}}, false},
+      {"disabled", {{"enabled", false}}, true},
+      {"no AXEnabled", json::object(), false},
+      {"AXEnabled as null", {{"null_attributes", {"AXEnabled"}}}, false},
+  };
+  for (const Case& c : cases) {
+    load_window({button("Go", c.extra)});
+    const TreeSnapshot tree = snapshot();
+    ASSERT_EQ(tree.root.children.size(), 1u) << c.what;
+    EXPECT_EQ(tree.root.children[0].disabled, c.disabled) << c.what;
+  }
+
+  load_window({button("Go")}, json::object(), {{"manual_accessibility", false}});
+  standin::desktop().apps.front().element->null_attributes.insert("AXEnhancedUserInterface");
+  const auto writes = record_bool_writes();
+  snapshot();
+  for (const std::string& write : *writes) {
+    EXPECT_EQ(write.find("AXEnhancedUserInterface"), std::string::npos) << write;
+  }
+  standin::set_action_hook(nullptr);
 }
 
 }  // namespace

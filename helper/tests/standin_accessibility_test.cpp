@@ -480,6 +480,34 @@ TEST_F(StandinAccessibility, BatchedReadAnswersEachNameInItsPlace) {
   EXPECT_EQ(clock_offset_ns() - start, 250'000'000ull);  // waited out once, not per name
 }
 
+// AXUIElement.h lets an unsupported attribute come back as kCFNull in a batched result: the
+// element's null attributes do, with or without stopping at errors, while reading one alone
+// answers kAXErrorAttributeUnsupported and the names leave it out.
+TEST_F(StandinAccessibility, NullAttributesAreCFNullInBatchesAndUnsupportedAlone) {
+  forms_->null_attributes = {"AXEnabled"};
+  AXRef forms = handle_to(forms_);
+  CFRef<CFArrayRef> attributes = CFRef<CFArrayRef>::adopt(
+      make_array_adopting({make_string("Text"), make_string("AXEnabled")}));
+  const AXCopyMultipleAttributeOptions both[] = {static_cast<AXCopyMultipleAttributeOptions>(0),
+                                                 kAXCopyMultipleAttributeOptionStopOnError};
+  for (const AXCopyMultipleAttributeOptions options : both) {
+    CFRef<CFArrayRef> values;
+    ASSERT_EQ(AXUIElementCopyMultipleAttributeValues(forms.get(), attributes.get(), options,
+                                                     values.out()),
+              kAXErrorSuccess);
+    ASSERT_EQ(CFArrayGetCount(values.get()), 2);
+    EXPECT_EQ(text_of(CFArrayGetValueAtIndex(values.get(), 0)), "plain");
+    CFTypeRef slot = CFArrayGetValueAtIndex(values.get(), 1);
+    EXPECT_EQ(slot, static_cast<CFTypeRef>(kCFNull));
+    EXPECT_EQ(CFGetTypeID(slot), CFNullGetTypeID());
+  }
+  EXPECT_EQ(read(forms.get(), "AXEnabled").error, kAXErrorAttributeUnsupported);
+  CFRef<CFArrayRef> names;
+  ASSERT_EQ(AXUIElementCopyAttributeNames(forms.get(), names.out()), kAXErrorSuccess);
+  const std::vector<std::string> listed = texts_of(names.get());
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "AXEnabled"), 0);
+}
+
 // Every call that asks the application something is one round trip and costs its latency;
 // making handles, setting timeouts and asking a handle's pid are local.
 TEST_F(StandinAccessibility, RoundTripsAreCountedAndCostTheApplicationsLatency) {

@@ -129,7 +129,8 @@ TEST_F(StandinDesktopLoader, ElementMembersBecomeAttributes) {
       {"role": "AXTextArea", "value": {"attributed": "rich"},
        "attributes": {"AXNumberOfCharacters": 4, "AXHelp": "help", "AXEdited": true}},
       {"role": "AXMenuItem", "title": "Bold", "mark": null},
-      {"role": "AXMenuItem", "title": "Italic", "mark": "✓", "frontmost": true}
+      {"role": "AXMenuItem", "title": "Italic", "mark": "✓", "frontmost": true,
+       "null_attributes": ["AXEnabled", "AXSubrole"]}
     ]}}]}]})"));
   const ElementPtr window = desktop().apps[0].windows[0].element;
   const CGRect frame = std::get<CGRect>(attribute(window, "AXFrame"));
@@ -183,6 +184,8 @@ TEST_F(StandinDesktopLoader, ElementMembersBecomeAttributes) {
   EXPECT_TRUE(std::holds_alternative<Unreadable>(attribute(window->children[5], "AXMenuItemMarkChar")));
   EXPECT_EQ(std::get<std::string>(attribute(window->children[6], "AXMenuItemMarkChar")), "✓");
   EXPECT_EQ(window->children[6]->settable, (std::set<std::string>{"AXFrontmost"}));
+  EXPECT_EQ(window->children[6]->null_attributes, (std::set<std::string>{"AXEnabled", "AXSubrole"}));
+  EXPECT_EQ(window->children[6]->attributes.count("AXEnabled"), 0u);
 
   EXPECT_EQ(find_element_titled("Italic"), window->children[6]);
   EXPECT_EQ(find_element_titled("Nothing"), nullptr);
@@ -239,6 +242,12 @@ TEST_F(StandinDesktopLoader, RefusalsNameThePlaceAndKeepTheDesktop) {
       {element_at + R"({"on_press": {"open": true}}}]}]})", "element.on_press: unknown member \"open\""},
       {element_at + R"({"actions": ["AXPress", 1]}}]}]})", "element.actions[1]: expected a string"},
       {element_at + R"({"mark": 1}}]}]})", "element.mark: expected a string"},
+      {element_at + R"({"title": "x", "null_attributes": ["AXTitle"]}}]}]})",
+       "element.null_attributes: AXTitle also has a value"},
+      {element_at + R"({"errors": {"AXHelp": -25212}, "null_attributes": ["AXHelp"]}}]}]})",
+       "element.null_attributes: AXHelp also has an error"},
+      {element_at + R"({"null_attributes": ["AXParent"]}}]}]})",
+       "element.null_attributes: AXParent comes from \"children\""},
   };
   for (const Case& c : cases) {
     try {

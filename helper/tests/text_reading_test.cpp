@@ -79,6 +79,13 @@ TEST_F(TextReading, LinesOfRowsInlineRunsAndLeaves) {
        json::array({text("User"), {{"role", "AXTextField"}, {"subrole", "AXSecureTextField"}, {"value", "hunter2"}},
                     with({{"role", "AXSheet"}}, {button("Secret")}), button("Done")}),
        "User\nDone", 5},
+      {"a secure field whose subrole cannot be read is not read either",
+       json::array({{{"role", "AXTextField"}, {"subrole", "AXSecureTextField"}, {"value", "hunter2"},
+                     {"errors", {{"AXSubrole", -25212}}}},
+                    {{"role", "AXTextField"}, {"subrole", "AXSecureTextField"}, {"value", "hunter3"},
+                     {"errors", {{"AXSubrole", -25204}}}},
+                    button("Done")}),
+       "Done", 4},
   };
   for (const ReadCase& c : cases) {
     const Result<TextRead> read = read_window(c.children);
@@ -108,12 +115,58 @@ TEST_F(TextReading, SensitiveElementsAndTheirContentsAreRefused) {
   const auto read = [](const NodeLocator& locator) {
     return read_element_text(test::element_host(), test::notes_window(), locator, 1000);
   };
-  EXPECT_EQ(read(test::locator({0, 0, 0}, "AXButton", "Deep")).error(), ErrorCode::a11y_unavailable);
+  // The path leads into the sheet: the element is not looked for there.
+  EXPECT_EQ(read(test::locator({0, 0, 0}, "AXButton", "Deep")).error(), ErrorCode::a11y_element_stale);
   EXPECT_EQ(read(test::locator({0}, "AXSheet")).error(), ErrorCode::a11y_unavailable);
   EXPECT_EQ(read(test::locator({1}, "AXTextField")).error(), ErrorCode::a11y_element_stale);
   NodeLocator secure_locator = test::locator({1}, "AXTextField");
   secure_locator.subrole = "AXSecureTextField";
   EXPECT_EQ(read(secure_locator).error(), ErrorCode::a11y_unavailable);
+}
+
+// The text is read only when every ancestor up to the application is known not to be
+// sensitive: an ancestor that cannot be read may be the sheet the element now sits in. And
+// the element is not looked for inside a sensitive element, whatever its own ancestry says.
+TEST_F(TextReading, AnAncestryThatCannotBeReadIsNotSafe) {
+  const json area = {{"role", "AXTextArea"}, {"title", "Notes"}, {"value", "the secret"}};
+  const auto unreadable_parent = [](json element, int error) {
+    element["errors"] = {{"AXParent", error}};
+    return element;
+  };
+  struct Case {
+    const char* what;
+    json children;
+    std::vector<uint32_t> path;
+    json window_errors;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"a readable ancestry", json::array({group({area})}), {0, 0}, json::object(), "Notes\nthe secret"},
+      {"the element's parent cannot be read",
+       json::array({group({unreadable_parent(area, -25204)})}), {0, 0}, json::object(),
+       "a11y_unavailable"},
+      {"a group's parent cannot be read",
+       json::array({unreadable_parent(group({area}), -25212)}), {0, 0}, json::object(),
+       "a11y_unavailable"},
+      {"the window's parent cannot be read", json::array({group({area})}), {0, 0},
+       {{"AXParent", -25204}}, "a11y_unavailable"},
+      {"moved into a sheet that hides its parent",
+       json::array({with({{"role", "AXSheet"}}, {unreadable_parent(area, -25204)})}), {1},
+       json::object(), "a11y_element_stale"},
+      {"moved into a sheet, the old path now leading into it",
+       json::array({with({{"role", "AXSheet"}}, {unreadable_parent(area, -25204)})}), {0, 0},
+       json::object(), "a11y_element_stale"},
+  };
+  for (const Case& c : cases) {
+    json desktop = test::element_desktop(c.children);
+    if (!c.window_errors.empty()) {
+      desktop["apps"][0]["windows"][0]["element"]["errors"] = c.window_errors;
+    }
+    load_desktop(desktop);
+    const Result<TextRead> read = read_element_text(
+        test::element_host(), test::notes_window(), test::locator(c.path, "AXTextArea", "Notes"), 1000);
+    EXPECT_EQ(read.ok() ? read->text : std::string(wire_string(read.error())), c.outcome) << c.what;
+  }
 }
 
 struct BudgetCase {

@@ -211,6 +211,49 @@ TEST_F(WindowRequestsTest, ActivatesAWindowThatIsNotFirstInItsApplicationsList) 
   }
 }
 
+// Finder as recorded on a Mac: besides its ordinary window it owns a desktop-layer window the
+// size of the screen, and its accessibility windows may name ones on another space or unknown
+// to the window server. A listing shows none of those, and no activation chooses them, though
+// each is larger than the ordinary window (before: the desktop window, then "activate_failed"
+// after waiting 4.5 s).
+TEST_F(WindowRequestsTest, ActivationChoosesOnlyWindowsTheListingShows) {
+  json description = standin::demo_desktop_json();
+  description["processes"].push_back({{"pid", 800}, {"ppid", 1}, {"start_us", 8}});
+  description["windows"].push_back(server_window(31, 800, {200, 200, 600, 400}));
+  description["windows"].push_back(server_window(32, 800, {0, 0, 1400, 880}, {{"on_screen", false}}));
+  description["windows"].push_back(
+      server_window(30, 800, {0, 0, 1440, 900}, {{"layer", -2147483603}}));
+  const auto window = [](uint32_t number, const char* title, std::array<double, 4> frame) {
+    return json{{"number", number},
+                {"element", element("AXWindow", {{"title", title}, {"frame", frame},
+                                                 {"actions", {"AXRaise"}}})}};
+  };
+  description["apps"].push_back({{"pid", 800},
+                                 {"title", "Finder"},
+                                 {"windows", {window(30, "", {0, 0, 1440, 900}),
+                                              window(32, "Elsewhere", {0, 0, 1400, 880}),
+                                              window(33, "Unknown", {0, 0, 1300, 800}),
+                                              window(31, "Documents", {200, 200, 600, 400})}}});
+  struct Case {
+    const char* what;
+    const char* members;
+  };
+  for (const Case& c : {Case{"by pid", R"("pid":800)"}, Case{"by title", R"("title":"Finder")"},
+                        Case{"by unique match", R"("unique":true,"pid":800)"}}) {
+    load(description);
+    const uint64_t before = standin::clock_offset_ns();
+    const json response = activate(c.members);
+    ASSERT_EQ(response["ok"], true) << c.what << ": " << response;
+    EXPECT_EQ(response["result"]["window"], 31) << c.what;
+    EXPECT_EQ(front_window(), 31u) << c.what;
+    EXPECT_EQ(standin::clock_offset_ns(), before) << c.what << ": in front at the first check";
+  }
+  load(description);
+  const json listed = list(R"(,"pid":800,"include_minimized":true)");
+  ASSERT_EQ(listed["result"]["windows"].size(), 1u) << listed;
+  EXPECT_EQ(listed["result"]["windows"][0]["native_window_id"], "31");
+}
+
 // A child of the host running as another user (a privileged helper it started): the system
 // will not give its BSD record to us, but its kernel record names the host as its parent.
 TEST_F(WindowRequestsTest, HostChildOfAnotherUserIsTheHosts) {

@@ -14,15 +14,20 @@ import { checkEventLine, protocolRecorder } from './support/schemas.mjs';
 // The demo desktop's host is pid 500; the tests act as that host.
 const DEMO_HOST = 500;
 
-// The demo desktop and an application (pid 800) whose only window the window server does not
-// show: asked to raise it, quillfern waits its full 4.5 s for the window to come forward.
+// The demo desktop and an application (pid 800) whose only window is minimized and refuses to
+// come back (its AXMinimized cannot be written): asked to raise it, quillfern waits its full
+// 4.5 s for the window to come forward.
 function desktopWithAStuckWindow() {
   const desktop = demoDesktop();
   desktop.processes.push({ pid: 800, ppid: 1, start_us: 1700000300000000 });
+  desktop.windows.push({ number: 61, pid: 800, layer: 0, x: 10, y: 10, width: 300, height: 200, on_screen: false });
   desktop.apps.push({
     pid: 800,
     title: 'Stuck',
-    windows: [{ number: 61, element: { role: 'AXWindow', title: 'Stuck', frame: [10, 10, 300, 200] } }],
+    windows: [{
+      number: 61,
+      element: { role: 'AXWindow', title: 'Stuck', frame: [10, 10, 300, 200], minimized: true, settable: [] },
+    }],
   });
   return desktop;
 }

@@ -57,7 +57,8 @@ std::vector<uint32_t> ancestors_of(uint32_t pid) {
 
 // The processes whose windows an activation by process and title considers: the named pid
 // and its ancestors, or every owner of an ordinary window, front to back, each once.
-Result<std::vector<uint32_t>> processes_to_consider(std::optional<uint32_t> pid) {
+std::vector<uint32_t> processes_to_consider(std::optional<uint32_t> pid,
+                                            const WindowServerView& server) {
   std::vector<uint32_t> pids;
   if (pid) {
     pids.push_back(*pid);
@@ -66,10 +67,8 @@ Result<std::vector<uint32_t>> processes_to_consider(std::optional<uint32_t> pid)
     }
     return pids;
   }
-  const Result<std::vector<WindowServerRow>> rows = window_server_rows(false);
-  QF_TRY(rows);
   std::unordered_set<uint32_t> seen;
-  for (const WindowServerRow& row : *rows) {
+  for (const WindowServerRow& row : server.all) {
     if (row.layer == 0 && row.number >= 2 && seen.insert(row.owner_pid).second) {
       pids.push_back(row.owner_pid);
     }
@@ -83,7 +82,10 @@ struct ProcessWindows {
   bool out_of_time = false;  // not every process was asked
 };
 
-ProcessWindows activation_candidates(const HostIdentity& host, const std::vector<uint32_t>& pids) {
+// The windows of the processes that a listing would show (minimized ones included, since
+// activation brings them back), as activation candidates.
+ProcessWindows activation_candidates(const HostIdentity& host, const std::vector<uint32_t>& pids,
+                                     const WindowServerView& server) {
   ProcessWindows found;
   for (uint32_t pid : pids) {
     if (!access_time_left()) {
@@ -93,9 +95,14 @@ ProcessWindows activation_candidates(const HostIdentity& host, const std::vector
     const std::optional<int32_t> process = process_pid(pid);
     const bool host_owned = process && descends_from_host(host, *process);
     const AppAccessibility app = process ? read_app_windows(*process) : AppAccessibility{};
+    if (!access_time_left()) {
+      found.out_of_time = true;  // time ran out while it answered: what it said may be partial
+      break;
+    }
     const std::optional<std::string>& app_name = app.title;
     found.app_names.emplace_back(pid, app_name);
     for (const AxWindow& window : app.windows) {
+      if (listed_row(server, window, pid, true) == nullptr) continue;
       int64_t area = 0;
       if (!window.minimized && window.bounds) {
         area = int64_t{std::max((*window.bounds)[2], 0)} * std::max((*window.bounds)[3], 0);
@@ -178,9 +185,10 @@ Outcome activate_by_process(Session& session, const A11yActivate& request) {
   if (!session.open) return ErrorCode::invalid_state;
   const HostIdentity host = session.open->host;
   if (screen_locked()) return ErrorCode::screen_locked;
-  const Result<std::vector<uint32_t>> pids = processes_to_consider(request.pid);
-  QF_TRY(pids);
-  const ProcessWindows found = activation_candidates(host, *pids);
+  const Result<WindowServerView> server = read_window_server();
+  QF_TRY(server);
+  const std::vector<uint32_t> pids = processes_to_consider(request.pid, *server);
+  const ProcessWindows found = activation_candidates(host, pids, *server);
   // The choice among the windows of some processes only could be the wrong one.
   if (found.out_of_time) return ErrorCode::activate_failed;
   const std::vector<uint32_t> ancestors =

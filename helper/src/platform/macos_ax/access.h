@@ -47,6 +47,8 @@ AXElement element_of(CFTypeRef value);
 std::vector<AXElement> elements_of(CFTypeRef value);
 // The rectangle of an AXFrame value, else the point and size of AXPosition and AXSize values.
 std::optional<Frame> frame_of(CFTypeRef frame, CFTypeRef position, CFTypeRef size);
+// NULL or kCFNull: what an application may answer for an attribute it does not support.
+bool is_absent_value(CFTypeRef value);
 
 // ---------------------------------------------------------------- several attributes at once
 // The values of several attributes of one element, read in one round trip
@@ -67,7 +69,8 @@ class AttributeValues {
   bool truth(std::size_t index) const { return truth_of((*this)[index]); }
 
  private:
-  CFTypeRef slot(std::size_t index) const;  // as the call gave it, errors included
+  // As the call gave it, errors included; nullptr for kCFNull, which stands for "unsupported".
+  CFTypeRef slot(std::size_t index) const;
 
   CFRef<CFArrayRef> values_;
   std::size_t count_ = 0;
@@ -111,16 +114,20 @@ std::optional<Frame> element_frame(AXUIElementRef element);
 int32_t round_to_int32(double value);
 
 // Role and subrole, joined by a space and lowercased, contain "secure", "password", "dialog",
-// "sheet" or "unknown".
+// "sheet" or "unknown"; or the subrole cannot be read. An element whose sensitivity cannot be
+// decided is sensitive.
 bool is_sensitive(AXUIElementRef element);
 // The same test on a role ("AXUnknown" when unreadable) and subrole already read.
 bool is_sensitive_role(std::string_view role, const std::optional<std::string>& subrole);
-// Role ("AXUnknown" when unreadable) and subrole, read together in one round trip: what the
-// sensitivity test needs, and nothing else of the element.
+// Role ("AXUnknown" when unreadable or not text) and subrole, read together in one round trip:
+// what the sensitivity test needs, and nothing else of the element. Only an element that does
+// not support AXSubrole has no subrole; any other failure to read one as text leaves it
+// undecided.
 struct RoleAndSubrole {
   std::string role;
   std::optional<std::string> subrole;
-  bool sensitive() const { return is_sensitive_role(role, subrole); }
+  bool subrole_unreadable = false;
+  bool sensitive() const { return subrole_unreadable || is_sensitive_role(role, subrole); }
 };
 RoleAndSubrole read_role_and_subrole(AXUIElementRef element);
 // The same with the names made once by the caller (role_and_subrole_names()).

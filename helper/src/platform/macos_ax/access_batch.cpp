@@ -1,7 +1,8 @@
 // Batched attribute reads: one AXUIElementCopyMultipleAttributeValues call for several
 // attributes of one element. With options 0 the call does not stop at an attribute it cannot
 // read: that attribute's slot holds an AXValue of type kAXValueTypeAXError with the error,
-// which reads here as an empty slot.
+// which reads here as an empty slot. An application may also answer kCFNull for an attribute
+// it does not support (AXUIElement.h): that slot reads as unsupported, never as a value.
 #include "platform/cf_values.h"
 #include "platform/macos_ax/access.h"
 
@@ -29,7 +30,8 @@ CFTypeRef AttributeValues::slot(std::size_t index) const {
       static_cast<CFIndex>(index) >= CFArrayGetCount(values_.get())) {
     return nullptr;
   }
-  return CFArrayGetValueAtIndex(values_.get(), static_cast<CFIndex>(index));
+  CFTypeRef value = CFArrayGetValueAtIndex(values_.get(), static_cast<CFIndex>(index));
+  return is_absent_value(value) ? nullptr : value;
 }
 
 CFTypeRef AttributeValues::operator[](std::size_t index) const {

@@ -14,7 +14,8 @@ CFRef<CFTypeRef> copy_attribute(AXUIElementRef element, std::string_view attribu
   const std::optional<AXError> error = ask(element, [&] {
     return AXUIElementCopyAttributeValue(element, name.get(), value.out());
   });
-  if (error != kAXErrorSuccess) value.reset();  // a failed call leaves nothing we may rely on
+  // A failed call leaves nothing we may rely on; kCFNull stands for an unsupported attribute.
+  if (error != kAXErrorSuccess || is_absent_value(value.get())) value.reset();
   return value;
 }
 
@@ -36,6 +37,10 @@ std::vector<std::string> texts_of_array(CFTypeRef value) {
 }
 
 }  // namespace
+
+bool is_absent_value(CFTypeRef value) {
+  return value == nullptr || is_cf_type(value, CFNullGetTypeID());
+}
 
 std::optional<std::string> ax_string(CFTypeRef value) {
   if (value == nullptr) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/macos/system_state.h"
 #include "platform/macos_ax/access.h"
 #include "protocol/host_identity.h"
 #include "protocol/result.h"
@@ -46,6 +47,13 @@ struct AppWindowList {
   bool truncated = false;
 };
 
+// The window server's lists that decide which application windows are shown: the windows on
+// screen, and all of them.
+struct WindowServerView {
+  std::vector<WindowServerRow> on_screen;
+  std::vector<WindowServerRow> all;
+};
+
 inline constexpr int kActivationChecks = 30;
 inline constexpr uint64_t kActivationPauseMs = 150;
 
@@ -55,6 +63,14 @@ std::vector<AxWindow> ax_windows(int32_t pid);
 // The application's AXTitle and ax_windows, its title read with its window list in one round
 // trip; empty when the application cannot be reached.
 AppAccessibility read_app_windows(int32_t pid);
+// Both lists of the window server; its errors.
+Result<WindowServerView> read_window_server();
+// The window server's row for an application window that a listing shows: an ordinary
+// (layer 0) window of that owner, on screen, or minimized when those are asked for. nullptr
+// for every other window (another layer, another space, unknown to the window server), which
+// no listing shows and no activation chooses.
+const WindowServerRow* listed_row(const WindowServerView& server, const AxWindow& window,
+                                  uint32_t pid, bool include_minimized);
 // Ordinary (layer 0) windows, applications in the order of their frontmost window, each
 // application's windows in its own order; minimized ones only when asked for.
 // macos_accessibility_denied, or the window server's errors. Stops, truncated, when the

@@ -66,14 +66,6 @@ WindowBounds bounds_of(const AxWindow& window, const WindowServerRow& row) {
 
 bool is_ordinary(const WindowServerRow& row) { return row.layer == 0 && row.number >= 2; }
 
-const WindowServerRow* find_row(const std::vector<WindowServerRow>& rows, uint32_t number,
-                                uint32_t pid) {
-  for (const WindowServerRow& row : rows) {
-    if (row.number == number && row.owner_pid == pid && row.layer == 0) return &row;
-  }
-  return nullptr;
-}
-
 bool listed_on_screen(const std::vector<WindowServerRow>& rows, uint32_t number) {
   for (const WindowServerRow& row : rows) {
     if (row.number == number) return true;
@@ -82,6 +74,32 @@ bool listed_on_screen(const std::vector<WindowServerRow>& rows, uint32_t number)
 }
 
 }  // namespace
+
+Result<WindowServerView> read_window_server() {
+  Result<std::vector<WindowServerRow>> on_screen = window_server_rows(true);
+  QF_TRY(on_screen);
+  Result<std::vector<WindowServerRow>> all = window_server_rows(false);
+  QF_TRY(all);
+  return WindowServerView{std::move(*on_screen), std::move(*all)};
+}
+
+const WindowServerRow* listed_row(const WindowServerView& server, const AxWindow& window,
+                                  uint32_t pid, bool include_minimized) {
+  const WindowServerRow* found = nullptr;
+  for (const WindowServerRow& row : server.all) {
+    if (row.number == window.window_number && row.owner_pid == pid && row.layer == 0) {
+      found = &row;
+      break;
+    }
+  }
+  if (found == nullptr) return nullptr;
+  // Minimized and not asked for, or on another space: not listed.
+  if (window.minimized ? !include_minimized
+                       : !listed_on_screen(server.on_screen, window.window_number)) {
+    return nullptr;
+  }
+  return found;
+}
 
 AppAccessibility read_app_windows(int32_t pid) {
   const Result<AXElement> application = open_application(pid);
@@ -106,17 +124,15 @@ std::optional<std::string> application_title(const std::optional<std::string>& k
 
 Result<AppWindowList> list_app_windows(const HostIdentity& host, bool include_minimized) {
   if (!AXIsProcessTrusted()) return ErrorCode::macos_accessibility_denied;
-  const Result<std::vector<WindowServerRow>> on_screen = window_server_rows(true);
-  QF_TRY(on_screen);
-  const Result<std::vector<WindowServerRow>> all_rows = window_server_rows(false);
-  QF_TRY(all_rows);
+  const Result<WindowServerView> server = read_window_server();
+  QF_TRY(server);
   const Result<std::optional<WindowKey>> foreground = foreground_window();
   QF_TRY(foreground);
 
   AppWindowList list;
   std::vector<WindowCandidate>& candidates = list.candidates;
   std::unordered_set<uint32_t> seen_pids;
-  for (const WindowServerRow& owner_row : *all_rows) {
+  for (const WindowServerRow& owner_row : server->all) {
     if (!is_ordinary(owner_row) || !seen_pids.insert(owner_row.owner_pid).second) continue;
     if (!access_time_left()) {
       list.truncated = true;  // the applications behind this one are not asked
@@ -136,12 +152,9 @@ Result<AppWindowList> list_app_windows(const HostIdentity& host, bool include_mi
     }
     const std::optional<std::string>& app_name = app.title;
     for (const AxWindow& window : app.windows) {
-      const WindowServerRow* row = find_row(*all_rows, window.window_number, owner_row.owner_pid);
+      const WindowServerRow* row =
+          listed_row(*server, window, owner_row.owner_pid, include_minimized);
       if (row == nullptr) continue;
-      if (window.minimized ? !include_minimized
-                           : !listed_on_screen(*on_screen, window.window_number)) {
-        continue;  // minimized and not asked for, or on another space
-      }
       WindowCandidate candidate;
       candidate.title = window.title;
       candidate.app_name = app_name;

@@ -1,6 +1,7 @@
 // Finding a snapshot node's element again. The path of child indexes is tried first, since it
 // is right whenever the window did not change; otherwise a bounded search of the window's
-// subtree looks for the one element that still fits the locator.
+// subtree looks for the one element that still fits the locator. Neither goes inside a
+// sensitive element: the snapshot showed nothing of what it holds.
 #include "platform/macos_ax/refind.h"
 
 #include "protocol/unicode_text.h"
@@ -40,11 +41,13 @@ struct Search {
       return;
     }
     examined += 1;
-    if (matches_locator(element.get(), locator)) {
+    const RoleAndSubrole identity = read_role_and_subrole(element.get());
+    if (matches_identity(element.get(), identity, locator)) {
       matches.push_back(AXElement::retain(element.get()));
       if (matches.size() >= 2) return;  // ambiguity is settled; the second's children are moot
     }
-    if (depth >= kSearchDepthLimit) return;
+    // The snapshot never looks inside a sensitive element, so no node can be found there.
+    if (identity.sensitive() || depth >= kSearchDepthLimit) return;
     for (AXElement& child : read_elements(element.get(), "AXChildren")) {
       if (done()) return;
       visit(std::move(child), depth + 1);
@@ -52,10 +55,12 @@ struct Search {
   }
 };
 
-// The element at the end of the path, or nothing when an index is past its parent's children.
+// The element at the end of the path, or nothing when an index is past its parent's children
+// or the path leads through a sensitive element.
 AXElement follow_path(AXUIElementRef window, const std::vector<uint32_t>& path) {
   AXElement current = AXElement::retain(window);
   for (uint32_t index : path) {
+    if (is_sensitive(current.get())) return {};
     std::vector<AXElement> children = read_elements(current.get(), "AXChildren");
     if (index >= children.size()) return {};
     current = std::move(children[index]);
@@ -66,7 +71,11 @@ AXElement follow_path(AXUIElementRef window, const std::vector<uint32_t>& path) 
 }  // namespace
 
 bool matches_locator(AXUIElementRef element, const NodeLocator& locator) {
-  const RoleAndSubrole identity = read_role_and_subrole(element);
+  return matches_identity(element, read_role_and_subrole(element), locator);
+}
+
+bool matches_identity(AXUIElementRef element, const RoleAndSubrole& identity,
+                      const NodeLocator& locator) {
   if (identity.role != locator.role || identity.subrole != locator.subrole) return false;
   // A sensitive node keeps no texts, so its element is known by role and subrole alone;
   // comparing its own title with the absent one would never find it again.

@@ -217,8 +217,10 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, AXUIElementRef element, u
   const bool had_children = !children.empty();
   children.clear();  // nothing below asks anything of the children again
 
+  // The window itself is always a node, however little it holds: a tree needs its root.
+  const bool root = depth == 0;
   // Plain text: its words wait for the next untitled node instead of becoming a node.
-  if (is_text_role && !walk.include_static && node.children.empty() && !kind.operable) {
+  if (!root && is_text_role && !walk.include_static && node.children.empty() && !kind.operable) {
     walk.numbered -= 1;
     if (node.value) {
       walk.pending_texts.push_back(*node.value);
@@ -244,7 +246,7 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, AXUIElementRef element, u
   }
 
   // Nothing to read, nothing to operate, nothing inside: not worth a node.
-  const bool empty = node.children.empty() && !node.truncated;
+  const bool empty = !root && node.children.empty() && !node.truncated;
   const bool drop = empty && ((!kind.operable && (one_of(node.role, kLayoutRoles) ||
                                                   (!is_text_role && !has_text))) ||
                               (!has_text && node.subrole == "AXEmptyGroup"));

@@ -44,8 +44,8 @@ struct SnapshotWalk {
   AttributeNames closed_node_names;  // for roles whose children are never read
 };
 
-// The node of `element`, or nothing when it is dropped or a budget ran out. `path` holds the
-// child indexes from the window element down to `element`.
+// The node of `element`, or nothing when it is dropped or a budget ran out. The root (depth 0)
+// is never dropped. `path` holds the child indexes from the window element down to `element`.
 std::optional<A11yNode> build_node(SnapshotWalk& walk, AXUIElementRef element, uint32_t depth,
                                    uint32_t visible_depth, std::vector<uint32_t>& path);
 

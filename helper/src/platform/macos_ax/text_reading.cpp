@@ -14,7 +14,7 @@ namespace qf {
 namespace {
 
 constexpr uint32_t kMaxDepth = 96;            // levels below the element read
-constexpr std::size_t kMaxGuardAncestors = 96;
+constexpr std::size_t kMaxGuardAncestors = 128;
 constexpr uint32_t kMaxInlineGroups = 7;      // untitled groups nested in one inline text
 constexpr uint32_t kMaxInlineElements = 20000;
 constexpr std::size_t kMaxInlineBytes = 65536;
@@ -26,15 +26,18 @@ bool is_skipped_role(std::string_view role) {
   return role == "AXMenuBar" || role == "AXDockItem";
 }
 
-// a11y_unavailable when the element or one of its first 96 ancestors is sensitive.
-Status sensitive_guard(AXUIElementRef element) {
+// a11y_unavailable when the element or one of its ancestors is sensitive, and when its
+// ancestry cannot be read up to its application (at most 128 levels): an ancestor that could
+// not be read may be the sheet or dialog that holds it.
+Status sensitive_guard(AXUIElementRef element, AXUIElementRef application) {
   if (is_sensitive(element)) return ErrorCode::a11y_unavailable;
   AXElement ancestor = read_element(element, "AXParent");
   for (std::size_t i = 0; ancestor && i < kMaxGuardAncestors; ++i) {
+    if (CFEqual(ancestor.get(), application)) return {};
     if (is_sensitive(ancestor.get())) return ErrorCode::a11y_unavailable;
     ancestor = read_element(ancestor.get(), "AXParent");
   }
-  return {};
+  return ErrorCode::a11y_unavailable;
 }
 
 // What the read needs of one element, asked once however often the walk comes back to it:
@@ -263,7 +266,7 @@ Result<TextRead> read_element_text(const HostIdentity& host, const WindowKey& ta
   QF_TRY(found.status());
   AXUIElementRef element = found->get();
 
-  QF_TRY(sensitive_guard(element));
+  QF_TRY(sensitive_guard(element, opened->application.get()));
   TextCollector collector(max_bytes);
   TextWalk walk(collector);
   {
@@ -271,7 +274,7 @@ Result<TextRead> read_element_text(const HostIdentity& host, const WindowKey& ta
     walk.collect_text(root, 0);
   }
   std::string text = collector.text();
-  QF_TRY(sensitive_guard(element));
+  QF_TRY(sensitive_guard(element, opened->application.get()));
 
   // A cut by depth loses text as surely as a full budget does.
   return TextRead{locator.ref, locator.role, std::move(text),
