@@ -10,6 +10,9 @@ export type {
   StartOptions,
   TraceDirection,
 } from './quillfern';
+export { BINARY_VARIABLE } from './locate';
+export { openPrivacySettings, privacySettingsUrl } from './privacy';
+export type { PrivacyPane } from './privacy';
 export { QuillfernError, QuillfernExitedError, QuillfernTimeoutError } from './errors';
 export { DockServer, DockWorkspace, MAX_DOCK_LINE_BYTES } from './dock_server';
 export type { DockServerOptions, PerchletExit } from './dock_server';

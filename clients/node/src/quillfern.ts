@@ -16,6 +16,7 @@ import type { Readable, Writable } from 'node:stream';
 import { QuillfernError, QuillfernExitedError, QuillfernTimeoutError } from './errors';
 import type { Op, RequestMap, Response, ResultMap } from './generated/protocol';
 import { onLines } from './lines';
+import { locateQuillfern } from './locate';
 
 /** The members of a request other than `op` and `id`, which the client fills in. */
 export type Params<O extends Op> = Omit<RequestMap[O], 'op' | 'id'>;
@@ -31,8 +32,11 @@ export interface CommonOptions {
 }
 
 export interface StartOptions extends CommonOptions {
-  /** Path of the quillfern binary. */
-  binary: string;
+  /**
+   * Path of the quillfern binary. Default: the QUILLFERN_BINARY environment variable (of this
+   * process), then bin/quillfern beside this package.
+   */
+  binary?: string;
   /** The pid quillfern guards as the host; default: this process. */
   hostPid?: number;
   /** The child's environment; default: this process's environment. */
@@ -102,8 +106,9 @@ export class Quillfern extends EventEmitter {
   private readonly exitPromise: Promise<ExitInfo>;
 
   /** Starts quillfern as a child of this process, guarding `hostPid`. */
-  static async start(options: StartOptions): Promise<Quillfern> {
-    const child = spawn(options.binary, ['--host-pid', String(options.hostPid ?? process.pid)], {
+  static async start(options: StartOptions = {}): Promise<Quillfern> {
+    const binary = locateQuillfern(options.binary, process.env);
+    const child = spawn(binary, ['--host-pid', String(options.hostPid ?? process.pid)], {
       env: options.env ?? process.env,
       stdio: ['pipe', 'pipe', 'pipe'],
     });
@@ -153,6 +158,22 @@ export class Quillfern extends EventEmitter {
   /** How the process ended, once it has. */
   get exitInfo(): ExitInfo | undefined {
     return this.ended;
+  }
+
+  /**
+   * Whether macOS lets quillfern use accessibility (through `a11y_probe`, allowed in any
+   * state): `granted`; `denied` until the user allows the responsible application (see
+   * docs/permissions.md); `unavailable` when the accessibility system does not answer.
+   */
+  async accessibilityStatus(options?: RequestOptions): Promise<'granted' | 'denied' | 'unavailable'> {
+    try {
+      await this.a11yProbe(options);
+      return 'granted';
+    } catch (error) {
+      if (error instanceof QuillfernError && error.code === 'macos_accessibility_denied') return 'denied';
+      if (error instanceof QuillfernError && error.code === 'a11y_unavailable') return 'unavailable';
+      throw error;
+    }
   }
 
   /** Sends one request; resolves with its result or rejects with one of the three errors. */
