@@ -19,10 +19,10 @@ test('the binary comes from the option, then the environment, then beside the pa
     const cases = [
       ['/opt/explicit', { [BINARY_VARIABLE]: '/opt/from-env' }, '/opt/explicit'],
       [undefined, { [BINARY_VARIABLE]: '/opt/from-env' }, '/opt/from-env'],
-      [undefined, { [BINARY_VARIABLE]: '' }, new RegExp(`^quillfern was not found: no binary option was given, ${BINARY_VARIABLE} is not set, and ${packaged} does not exist$`)],
+      [undefined, { [BINARY_VARIABLE]: '' }, { message: `quillfern was not found: no binary option was given, ${BINARY_VARIABLE} is not set, and ${packaged} does not exist` }],
     ];
     for (const [binary, env, expected] of cases) {
-      if (expected instanceof RegExp) assert.throws(() => locateQuillfern(binary, env, packageDir), expected);
+      if (typeof expected === 'object') assert.throws(() => locateQuillfern(binary, env, packageDir), expected);
       else assert.equal(locateQuillfern(binary, env, packageDir), expected);
     }
     fs.mkdirSync(path.dirname(packaged));

@@ -37,5 +37,5 @@ test('docs/troubleshooting.md has an entry for every code quillfern sends, and n
   const entries = [...read('docs', 'troubleshooting.md').matchAll(/^### `([a-z0-9_]+)`\n([^#]+)/gm)];
   assert.deepEqual(entries.map(([, code]) => code).sort(), [...sent].sort());
   // Each says what the code means and what the host does about it.
-  for (const [, code, body] of entries) assert.match(body, /^\S[^]*\*\*Do:\*\* \S/, code);
+  for (const [, code, body] of entries) assert.match(body, /^\S[^]*\*\*Do:\*\*\s+\S/, code);
 });
