@@ -9,7 +9,7 @@ import * as net from 'node:net';
 import * as os from 'node:os';
 import * as path from 'node:path';
 
-import { onLines } from './lines';
+import { keepCapped, onLines } from './lines';
 
 export interface DockServerOptions {
   /** The perchlet executable (on macOS the one inside the bundle: perchlet.app/Contents/MacOS/perchlet). */
@@ -190,7 +190,7 @@ export class DockServer extends EventEmitter {
     return new Promise<DockWorkspace>((resolve, reject) => {
       let stderr = '';
       child.stderr!.setEncoding('utf8');
-      child.stderr!.on('data', (text: string) => (stderr += text));
+      child.stderr!.on('data', (text: string) => (stderr = keepCapped(stderr, text)));
       const fail = (error: Error) => {
         clearTimeout(timer);
         this.greetings.delete(spaceId);

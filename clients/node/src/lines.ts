@@ -43,3 +43,12 @@ export function onLines(stream: Readable, deliver: (line: string) => void, limit
   };
   stream.on('data', receive);
 }
+
+/** How much of a child's standard error is kept for its exit report. */
+export const MAX_KEPT_STDERR = 65536;
+
+// Appends what a child wrote to what is kept of it, up to MAX_KEPT_STDERR characters: a child
+// that writes without end costs the host no more than that.
+export function keepCapped(kept: string, text: string): string {
+  return kept.length >= MAX_KEPT_STDERR ? kept : kept + text.slice(0, MAX_KEPT_STDERR - kept.length);
+}

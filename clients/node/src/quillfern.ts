@@ -15,7 +15,7 @@ import type { Readable, Writable } from 'node:stream';
 
 import { QuillfernError, QuillfernExitedError, QuillfernTimeoutError } from './errors';
 import type { Op, RequestMap, Response, ResultMap } from './generated/protocol';
-import { onLines } from './lines';
+import { keepCapped, onLines } from './lines';
 import { locateQuillfern } from './locate';
 
 /** The members of a request other than `op` and `id`, which the client fills in. */
@@ -64,7 +64,7 @@ export interface CloseOptions {
 export interface ExitInfo {
   code: number | null;
   signal: NodeJS.Signals | null;
-  /** What it wrote on standard error; quillfern itself never writes there. */
+  /** What it wrote on standard error (the first 64 KiB); quillfern itself never writes there. */
   stderr: string;
 }
 
@@ -140,7 +140,7 @@ export class Quillfern extends EventEmitter {
     if (child) {
       child.on('error', () => {});  // a failed kill; the end is reported by 'close' below
       child.stderr!.setEncoding('utf8');
-      child.stderr!.on('data', (text: string) => (this.stderr += text));
+      child.stderr!.on('data', (text: string) => (this.stderr = keepCapped(this.stderr, text)));
       child.on('close', (code, signal) =>
         this.finish({ code, signal, stderr: this.stderr }, this.brokenReason ?? exitText(code, signal)));
     } else {
@@ -291,6 +291,7 @@ export class Quillfern extends EventEmitter {
     if (!next) return;
     if (this.input.writableEnded) {
       next.reject(new QuillfernExitedError(next.op, 'its input was closed'));
+      this.pump();
       return;
     }
     this.answering.push(next);

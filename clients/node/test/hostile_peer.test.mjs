@@ -5,6 +5,9 @@
 import assert from 'node:assert/strict';
 import { once } from 'node:events';
 import net from 'node:net';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { PassThrough } from 'node:stream';
 import { test } from 'node:test';
 
@@ -120,6 +123,23 @@ test('a line longer than any response ends the client instead of growing without
   await exited;
   assert.ok(peer.output.destroyed, 'the client stopped reading');
   await pending;
+});
+
+test('a child that floods its standard error costs a bounded report', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'flood-'));
+  const flood = path.join(dir, 'flood');
+  fs.writeFileSync(flood, "#!/bin/sh\nhead -c 4000000 /dev/zero | tr '\\0' x >&2\n", { mode: 0o755 });
+  try {
+    const qf = await Quillfern.start({ binary: flood });
+    const exit = await new Promise((resolve) => qf.once('exit', resolve));
+    assert.equal(exit.code, 0);
+    assert.equal(exit.stderr, 'x'.repeat(65536));
+    const dock = await DockServer.listen({ perchlet: flood, hostId: 'host-6' });
+    await assert.rejects(dock.open('x'), (error) => error.message.length < 70000);
+    await dock.close();
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 test('the Dock server hangs up on silent, slow and endless connections and still closes', async () => {
