@@ -69,11 +69,16 @@ command -v "$lipo" >/dev/null && command -v "$otool" >/dev/null || fail "$lipo a
 
 # ---------------------------------------------------------------- the checks
 # The minimum system a slice was built for: LC_BUILD_VERSION's minos, or the older
-# LC_VERSION_MIN_MACOSX's version.
+# LC_VERSION_MIN_MACOSX's version. The slice is taken out first: llvm-otool reads the first
+# slice whatever -arch says.
 minimum_system() {
-  "$otool" -arch "$2" -l "$1" | awk '
+  local thin
+  thin="$(mktemp)"
+  "$lipo" "$1" -thin "$2" -output "$thin"
+  "$otool" -l "$thin" | awk '
     /cmd LC_BUILD_VERSION|cmd LC_VERSION_MIN_MACOSX/ { found = 1 }
     found && ($1 == "minos" || $1 == "version") { print $2; exit }'
+  rm -f "$thin"
 }
 
 # check FILE ARCH=MIN...: every slice named is there, with that minimum system, and no other.

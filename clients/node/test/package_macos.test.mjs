@@ -15,12 +15,16 @@ import { top } from './support/paths.mjs';
 
 const script = path.join(top, 'scripts', 'package-macos.sh');
 
-// The slices of a Mach-O file and the minimum system of each, read with the LLVM tools.
+// The slices of a Mach-O file and the minimum system of each, read with the LLVM tools from
+// each slice taken out on its own (llvm-otool reads the first slice whatever -arch says).
 function slices(file) {
   const archs = execFileSync('llvm-lipo-16', ['-archs', file], { encoding: 'utf8' }).trim().split(/\s+/).sort();
   return Object.fromEntries(archs.map((arch) => {
-    const commands = execFileSync('llvm-otool-16', ['-arch', arch, '-l', file], { encoding: 'utf8' });
-    return [arch, /cmd LC_BUILD_VERSION[^]*?\n\s*minos (\S+)/.exec(commands)?.[1]];
+    const thin = `${file}.${arch}`;
+    execFileSync('llvm-lipo-16', [file, '-thin', arch, '-output', thin]);
+    const commands = execFileSync('llvm-otool-16', ['-l', thin], { encoding: 'utf8' });
+    fs.rmSync(thin);
+    return [arch, /cmd (?:LC_BUILD_VERSION[^]*?\n\s*minos|LC_VERSION_MIN_MACOSX[^]*?\n\s*version) (\S+)/.exec(commands)?.[1]];
   }));
 }
 
