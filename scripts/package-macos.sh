@@ -74,7 +74,7 @@ command -v "$lipo" >/dev/null && command -v "$otool" >/dev/null || fail "$lipo a
 minimum_system() {
   local thin
   thin="$(mktemp)"
-  "$lipo" "$1" -thin "$2" -output "$thin"
+  "$lipo" "$1" -thin "$2" -output "$thin" 2>/dev/null || cp "$1" "$thin"  # a thin file already
   "$otool" -l "$thin" | awk '
     /cmd LC_BUILD_VERSION|cmd LC_VERSION_MIN_MACOSX/ { found = 1 }
     found && ($1 == "minos" || $1 == "version") { print $2; exit }'
@@ -88,9 +88,12 @@ check_macho() {
   local archs wanted=() spec arch min found
   archs="$("$lipo" -archs "$file" 2>/dev/null)" || fail "$file is not a Mach-O file"
   for spec in "$@"; do
-    arch="${spec%%=*}" min="${spec#*=}"
+    arch="${spec%%=*}"
     wanted+=("$arch")
     [[ " $archs " == *" $arch "* ]] || fail "$file lacks its $arch slice (it has: $archs)"
+  done
+  for spec in "$@"; do
+    arch="${spec%%=*}" min="${spec#*=}"
     found="$(minimum_system "$file" "$arch")"
     [ "$found" = "$min" ] || fail "$file: its $arch slice needs macOS ${found:-?}, not $min"
   done

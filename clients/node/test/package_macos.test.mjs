@@ -5,14 +5,14 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import plist from 'plist';
-
 import { top } from './support/paths.mjs';
 
+const plist = createRequire(import.meta.url)('plist');
 const script = path.join(top, 'scripts', 'package-macos.sh');
 
 // The slices of a Mach-O file and the minimum system of each, read with the LLVM tools from
@@ -66,7 +66,10 @@ test('the packaged artefacts are universal, checked and described', { timeout: 3
     const quillfern = path.join(out, 'bin', 'quillfern');
     const spoilt = [
       // quillfern with its x86_64 slice only
-      [quillfern, () => execFileSync('llvm-lipo-16', [quillfern, '-thin', 'x86_64', '-output', quillfern]),
+      [quillfern, () => {
+        execFileSync('llvm-lipo-16', [path.join(scratch, 'quillfern'), '-thin', 'x86_64', '-output', path.join(scratch, 'thin')]);
+        fs.copyFileSync(path.join(scratch, 'thin'), quillfern);
+      },
         `${quillfern} lacks its arm64 slice`],
       // tollbeck replaced by quillfern, whose x86_64 slice runs from 10.12
       [tollbeck, () => fs.copyFileSync(path.join(scratch, 'quillfern'), tollbeck),
