@@ -62,5 +62,7 @@ npm_install() {
 }
 npm_install clients/node
 npm_install examples
+# tollbeck's package: node-gyp-build, cmake-js and the Node-API headers, for its install test.
+npm_install notification
 # The examples load the compiled kit; the tests compile it again before they run.
 (cd "$top/clients/node" && npm run --silent build)

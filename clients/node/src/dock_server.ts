@@ -9,7 +9,7 @@ import * as net from 'node:net';
 import * as os from 'node:os';
 import * as path from 'node:path';
 
-import { onLines } from './lines';
+import { keepCapped, onLines } from './lines';
 
 export interface DockServerOptions {
   /** The perchlet executable (on macOS the one inside the bundle: perchlet.app/Contents/MacOS/perchlet). */
@@ -20,7 +20,10 @@ export interface DockServerOptions {
   socketPath?: string;
   /** Handed to perchlet as --parent-pid (activation goes back to it on macOS 14+); default this process, 0 for none. */
   parentPid?: number;
-  /** How long `open` waits for the hello line (10000 ms; perchlet tries to connect for about 5 s). */
+  /**
+   * How long `open` waits for the hello line, and how long a connection may stay without
+   * saying hello before it is hung up on (10000 ms; perchlet tries to connect for about 5 s).
+   */
   helloTimeoutMs?: number;
   /** perchlet's environment; default this process's. */
   env?: NodeJS.ProcessEnv;
@@ -33,6 +36,8 @@ export interface PerchletExit {
 }
 
 const MAX_SOCKET_PATH_BYTES = 103;
+/** The longest line read from a perchlet connection; its lines are a few words. */
+export const MAX_DOCK_LINE_BYTES = 65536;
 const DEFAULT_HELLO_TIMEOUT_MS = 10000;
 const DEFAULT_GRACE_MS = 2000;
 
@@ -112,6 +117,7 @@ export class DockWorkspace extends EventEmitter {
 
 interface Greeting {
   resolve: (socket: net.Socket, lines: (deliver: (line: string) => void) => void) => void;
+  fail: (error: Error) => void;
 }
 
 export interface DockServer {
@@ -128,6 +134,7 @@ export class DockServer extends EventEmitter {
   private readonly ownDir?: string;
   private readonly greetings = new Map<string, Greeting>();
   private readonly workspaces = new Map<string, DockWorkspace>();
+  private readonly connections = new Set<net.Socket>();
   private closed = false;
 
   /** Listens on the socket; perchlets are started by `open`. */
@@ -183,7 +190,7 @@ export class DockServer extends EventEmitter {
     return new Promise<DockWorkspace>((resolve, reject) => {
       let stderr = '';
       child.stderr!.setEncoding('utf8');
-      child.stderr!.on('data', (text: string) => (stderr += text));
+      child.stderr!.on('data', (text: string) => (stderr = keepCapped(stderr, text)));
       const fail = (error: Error) => {
         clearTimeout(timer);
         this.greetings.delete(spaceId);
@@ -203,6 +210,7 @@ export class DockServer extends EventEmitter {
         fail(new Error(`perchlet of workspace ${spaceId} ${how} before saying hello${stderr ? `: ${stderr.trim()}` : ''}`));
       });
       this.greetings.set(spaceId, {
+        fail,
         resolve: (socket, lines) => {
           clearTimeout(timer);
           this.greetings.delete(spaceId);
@@ -217,19 +225,37 @@ export class DockServer extends EventEmitter {
     });
   }
 
-  /** Quits every perchlet, stops listening and removes the socket. */
+  /**
+   * Quits every perchlet, hangs up on every other connection (stopping to listen waits for
+   * all of them), stops listening and removes the socket.
+   */
   async close(): Promise<void> {
     this.closed = true;
+    const stopped = new Promise<void>((resolve) => this.server.close(() => resolve()));
+    for (const [spaceId, greeting] of this.greetings) {
+      greeting.fail(new Error(`the dock server closed before perchlet of workspace ${spaceId} said hello`));
+    }
     await Promise.all([...this.workspaces.values()].map((workspace) => workspace.quit()));
-    await new Promise<void>((resolve) => this.server.close(() => resolve()));
+    for (const socket of this.connections) socket.destroy();
+    await stopped;
     if (this.ownDir) fs.rmSync(this.ownDir, { recursive: true, force: true });
   }
 
-  // The first line of a connection must be this host's hello for a workspace being opened;
-  // anything else is not one of our perchlets and is hung up on.
+  // The first line of a connection must be this host's hello for a workspace being opened,
+  // said within the hello time limit; anything else is not one of our perchlets and is hung
+  // up on, as is a connection whose line outgrows any perchlet's.
   private greet(socket: net.Socket): void {
     socket.on('error', () => {});
+    if (this.closed) {
+      socket.destroy();
+      return;
+    }
+    this.connections.add(socket);
+    socket.once('close', () => this.connections.delete(socket));
+    const silence = setTimeout(() => socket.destroy(), this.options.helloTimeoutMs ?? DEFAULT_HELLO_TIMEOUT_MS);
+    socket.once('close', () => clearTimeout(silence));
     let listener: ((line: string) => void) | undefined;
+    const limit = { maxLineBytes: MAX_DOCK_LINE_BYTES, overflow: () => socket.destroy() };
     onLines(socket, (line) => {
       if (listener) {
         listener(line);
@@ -241,7 +267,8 @@ export class DockServer extends EventEmitter {
         socket.destroy();
         return;
       }
+      clearTimeout(silence);
       greeting.resolve(socket, (deliver) => (listener = deliver));
-    });
+    }, limit);
   }
 }

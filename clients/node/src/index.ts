@@ -1,5 +1,5 @@
 // The host kit: the quillfern client, perchlet's host-side server, and tollbeck's query.
-export { Quillfern } from './quillfern';
+export { MAX_RESPONSE_LINE_BYTES, Quillfern } from './quillfern';
 export type {
   AttachOptions,
   CloseOptions,
@@ -10,8 +10,11 @@ export type {
   StartOptions,
   TraceDirection,
 } from './quillfern';
+export { BINARY_VARIABLE } from './locate';
+export { openPrivacySettings, privacySettingsUrl } from './privacy';
+export type { PrivacyPane } from './privacy';
 export { QuillfernError, QuillfernExitedError, QuillfernTimeoutError } from './errors';
-export { DockServer, DockWorkspace } from './dock_server';
+export { DockServer, DockWorkspace, MAX_DOCK_LINE_BYTES } from './dock_server';
 export type { DockServerOptions, PerchletExit } from './dock_server';
 export { loadTollbeck, NotificationSetting } from './tollbeck';
 export type {

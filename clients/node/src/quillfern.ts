@@ -2,22 +2,27 @@
 // the host already has), writes one request line at a time in the order the calls were made,
 // matches each response line to its request, and turns refusals into QuillfernError.
 //
-// quillfern answers every line in order, so the responses are matched to the requests by
-// position and the echoed id is checked against it. A request that timed out stays in that
-// line-up: its late answer is recognised and dropped, and the requests after it still get
-// their own answers.
+// Responses are matched to the requests by their echoed id. A request that timed out stays in
+// the line-up of written requests: its late answer is recognised and dropped, and the requests
+// after it still get their own answers. A line that answers nothing written (a duplicate, an
+// extra line) is dropped and shown to `trace`, so it cannot put later answers out of step.
+// A line that is not a well-formed response rejects the request it answers (the oldest one
+// written, as quillfern answers in order) and nothing else; a line longer than any response
+// quillfern writes marks a broken peer and ends the client.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { EventEmitter } from 'node:events';
 import type { Readable, Writable } from 'node:stream';
 
 import { QuillfernError, QuillfernExitedError, QuillfernTimeoutError } from './errors';
 import type { Op, RequestMap, Response, ResultMap } from './generated/protocol';
-import { onLines } from './lines';
+import { keepCapped, onLines } from './lines';
+import { locateQuillfern } from './locate';
 
 /** The members of a request other than `op` and `id`, which the client fills in. */
 export type Params<O extends Op> = Omit<RequestMap[O], 'op' | 'id'>;
 
-export type TraceDirection = 'send' | 'receive';
+/** `drop`: a line already shown as `receive` answered no request waiting for one. */
+export type TraceDirection = 'send' | 'receive' | 'drop';
 
 export interface CommonOptions {
   /** Default time limit of every request in milliseconds (10000). */
@@ -27,8 +32,11 @@ export interface CommonOptions {
 }
 
 export interface StartOptions extends CommonOptions {
-  /** Path of the quillfern binary. */
-  binary: string;
+  /**
+   * Path of the quillfern binary. Default: the QUILLFERN_BINARY environment variable (of this
+   * process), then bin/quillfern beside this package.
+   */
+  binary?: string;
   /** The pid quillfern guards as the host; default: this process. */
   hostPid?: number;
   /** The child's environment; default: this process's environment. */
@@ -48,7 +56,7 @@ export interface RequestOptions {
 }
 
 export interface CloseOptions {
-  /** How long to wait for the process to end before killing it (2000 ms). */
+  /** How long the whole close may take before the process is killed (2000 ms). */
   graceMs?: number;
 }
 
@@ -56,7 +64,7 @@ export interface CloseOptions {
 export interface ExitInfo {
   code: number | null;
   signal: NodeJS.Signals | null;
-  /** What it wrote on standard error; quillfern itself never writes there. */
+  /** What it wrote on standard error (the first 64 KiB); quillfern itself never writes there. */
   stderr: string;
 }
 
@@ -73,6 +81,8 @@ interface Pending {
 
 const DEFAULT_TIMEOUT_MS = 10000;
 const DEFAULT_GRACE_MS = 2000;
+/** The longest line read from quillfern: far above its largest response (a 3 MiB tree). */
+export const MAX_RESPONSE_LINE_BYTES = 16 * 1024 * 1024;
 
 export interface Quillfern {
   /** The process ended (started clients) or quillfern's output ended (attached clients). */
@@ -90,12 +100,15 @@ export class Quillfern extends EventEmitter {
   private nextId = 1;
   private ended?: ExitInfo;
   private endReason = '';
+  private brokenReason?: string;
+  private closing?: Promise<ExitInfo | undefined>;
   private stderr = '';
   private readonly exitPromise: Promise<ExitInfo>;
 
   /** Starts quillfern as a child of this process, guarding `hostPid`. */
-  static async start(options: StartOptions): Promise<Quillfern> {
-    const child = spawn(options.binary, ['--host-pid', String(options.hostPid ?? process.pid)], {
+  static async start(options: StartOptions = {}): Promise<Quillfern> {
+    const binary = locateQuillfern(options.binary, process.env);
+    const child = spawn(binary, ['--host-pid', String(options.hostPid ?? process.pid)], {
       env: options.env ?? process.env,
       stdio: ['pipe', 'pipe', 'pipe'],
     });
@@ -119,15 +132,20 @@ export class Quillfern extends EventEmitter {
     this.trace = options.trace;
     // A write after the process ended fails with EPIPE; the exit handling reports it.
     input.on('error', () => {});
-    onLines(output, (line) => this.receive(line));
+    onLines(output, (line) => this.receive(line), {
+      maxLineBytes: MAX_RESPONSE_LINE_BYTES,
+      overflow: () => this.breakOff(output, `it wrote a line longer than ${MAX_RESPONSE_LINE_BYTES} bytes`),
+    });
     this.exitPromise = new Promise((resolve) => this.once('exit', resolve));
     if (child) {
       child.on('error', () => {});  // a failed kill; the end is reported by 'close' below
       child.stderr!.setEncoding('utf8');
-      child.stderr!.on('data', (text: string) => (this.stderr += text));
-      child.on('close', (code, signal) => this.finish({ code, signal, stderr: this.stderr }, exitText(code, signal)));
+      child.stderr!.on('data', (text: string) => (this.stderr = keepCapped(this.stderr, text)));
+      child.on('close', (code, signal) =>
+        this.finish({ code, signal, stderr: this.stderr }, this.brokenReason ?? exitText(code, signal)));
     } else {
-      output.on('close', () => this.finish({ code: null, signal: null, stderr: '' }, 'its output closed'));
+      output.on('close', () =>
+        this.finish({ code: null, signal: null, stderr: '' }, this.brokenReason ?? 'its output closed'));
       output.on('end', () => this.finish({ code: null, signal: null, stderr: '' }, 'its output ended'));
     }
   }
@@ -142,11 +160,31 @@ export class Quillfern extends EventEmitter {
     return this.ended;
   }
 
+  /**
+   * Whether macOS lets quillfern use accessibility (through `a11y_probe`, allowed in any
+   * state): `granted`; `denied` until the user allows the responsible application (see
+   * docs/permissions.md); `unavailable` when the accessibility system does not answer.
+   */
+  async accessibilityStatus(options?: RequestOptions): Promise<'granted' | 'denied' | 'unavailable'> {
+    try {
+      await this.a11yProbe(options);
+      return 'granted';
+    } catch (error) {
+      if (error instanceof QuillfernError && error.code === 'macos_accessibility_denied') return 'denied';
+      if (error instanceof QuillfernError && error.code === 'a11y_unavailable') return 'unavailable';
+      throw error;
+    }
+  }
+
   /** Sends one request; resolves with its result or rejects with one of the three errors. */
   request<O extends Op>(op: O, params: Params<O>, options: RequestOptions = {}): Promise<ResultMap[O]> {
     return new Promise<ResultMap[O]>((resolve, reject) => {
       if (this.ended) {
         reject(new QuillfernExitedError(op, this.endReason));
+        return;
+      }
+      if (this.closing && op !== 'close') {
+        reject(new QuillfernExitedError(op, 'the host closed the client'));
         return;
       }
       const id = this.nextId++;
@@ -219,28 +257,30 @@ export class Quillfern extends EventEmitter {
   }
 
   /**
-   * Ends the session: sends `close` (quillfern releases any held mouse button and exits),
-   * closes quillfern's input, and kills a started process that has not ended after the grace
-   * period. Resolves with how a started process ended; never rejects.
+   * Ends the session: drops the requests not yet written, sends `close` (quillfern releases
+   * any held mouse button and exits), closes quillfern's input, and kills a started process
+   * that has not ended when the grace period is over. The grace period bounds the whole close,
+   * however many requests were queued. Resolves with how a started process ended; never
+   * rejects.
    */
-  async close(options: CloseOptions = {}): Promise<ExitInfo | undefined> {
-    const graceMs = options.graceMs ?? DEFAULT_GRACE_MS;
+  close(options: CloseOptions = {}): Promise<ExitInfo | undefined> {
+    this.closing ??= this.closeWithin(options.graceMs ?? DEFAULT_GRACE_MS);
+    return this.closing;
+  }
+
+  private async closeWithin(graceMs: number): Promise<ExitInfo | undefined> {
+    const deadline = Date.now() + graceMs;
     if (!this.ended) {
+      for (const pending of this.waiting.splice(0)) {
+        pending.reject(new QuillfernExitedError(pending.op, 'the host closed the client'));
+      }
       // Refused before hello (invalid_state); the end of input then ends the process.
-      await this.request('close', {}, { timeoutMs: graceMs }).catch(() => undefined);
+      const said = this.request('close', {}, { timeoutMs: graceMs }).catch(() => undefined);
+      await raceTimer(said, deadline);
       this.input.end();
     }
     if (!this.child) return undefined;
-    if (this.ended) return this.ended;
-    let timer: NodeJS.Timeout | undefined;
-    const killed = new Promise<void>((resolve) => {
-      timer = setTimeout(() => {
-        this.child!.kill('SIGKILL');
-        resolve();
-      }, graceMs);
-    });
-    await Promise.race([this.exitPromise, killed]);
-    clearTimeout(timer);
+    if (!this.ended && !(await raceTimer(this.exitPromise, deadline))) this.child.kill('SIGKILL');
     return this.exitPromise;
   }
 
@@ -249,6 +289,11 @@ export class Quillfern extends EventEmitter {
     if (this.ended || this.answering.some((p) => !p.abandoned)) return;
     const next = this.waiting.shift();
     if (!next) return;
+    if (this.input.writableEnded) {
+      next.reject(new QuillfernExitedError(next.op, 'its input was closed'));
+      this.pump();
+      return;
+    }
     this.answering.push(next);
     next.timer = setTimeout(() => {
       next.abandoned = true;
@@ -261,28 +306,38 @@ export class Quillfern extends EventEmitter {
 
   private receive(line: string): void {
     this.trace?.('receive', line);
-    const pending = this.answering.shift();
-    if (!pending) return;  // nothing was asked: not quillfern speaking
+    const { id, response } = parseResponse(line);
+    // A numeric id names its request; a line without one answers the oldest written request.
+    const index = typeof id === 'number'
+      ? this.answering.findIndex((p) => p.id === id)
+      : this.answering.length > 0 ? 0 : -1;
+    if (index < 0) {
+      this.trace?.('drop', line);
+      return;
+    }
+    // Answers come in order: the timed-out requests written before this one get none now.
+    const [pending] = this.answering.splice(0, index + 1).slice(-1);
     clearTimeout(pending.timer);
-    if (!pending.abandoned) this.settle(pending, line);
+    if (!pending.abandoned) this.settle(pending, response);
     this.pump();
   }
 
-  private settle(pending: Pending, line: string): void {
-    let response: Response;
-    try {
-      response = JSON.parse(line) as Response;
-    } catch {
-      pending.reject(new Error(`quillfern answered ${pending.op} with a line that is not JSON`));
-      return;
-    }
-    if (response.id !== null && response.id !== pending.id) {
-      pending.reject(new Error(`quillfern answered id ${response.id} where ${pending.id} was expected`));
+  private settle(pending: Pending, response: Response | undefined): void {
+    if (response === undefined) {
+      pending.reject(new Error(`quillfern answered ${pending.op} with a line that is not a response`));
     } else if (response.ok) {
       pending.resolve(response.result as never);
     } else {
       pending.reject(new QuillfernError(pending.op, response.id, response.error));
     }
+  }
+
+  // The peer broke the framing: nothing it says can be trusted any longer.
+  private breakOff(output: Readable, reason: string): void {
+    this.brokenReason = reason;
+    this.child?.kill('SIGKILL');
+    this.input.end();
+    output.destroy();
   }
 
   private finish(info: ExitInfo, reason: string): void {
@@ -296,6 +351,45 @@ export class Quillfern extends EventEmitter {
     this.answering.length = 0;
     this.waiting.length = 0;
     this.emit('exit', info);
+  }
+}
+
+// The id a line echoes, and the response it holds; `response` is undefined when the line
+// holds none this client could act on: not JSON, not an object, an id that is neither a
+// number nor null, a success without its result object, or a refusal without an error object
+// carrying a code.
+function parseResponse(line: string): { id?: unknown; response?: Response } {
+  let value: unknown;
+  try {
+    value = JSON.parse(line);
+  } catch {
+    return {};
+  }
+  if (!isObject(value)) return {};
+  const id = value.id;
+  if (id !== null && typeof id !== 'number') return { id };
+  if (value.ok === true) return isObject(value.result) ? { id, response: value as unknown as Response } : { id };
+  if (value.ok !== false || !isObject(value.error) || typeof value.error.code !== 'string') return { id };
+  const error = value.error;
+  if ('menu' in error && !isObject(error.menu)) return { id };
+  if ('candidates' in error && !Array.isArray(error.candidates)) return { id };
+  return { id, response: value as unknown as Response };
+}
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+// Resolves true when `promise` settles before `deadline` (a Date.now() value), else false.
+async function raceTimer(promise: Promise<unknown>, deadline: number): Promise<boolean> {
+  let timer: NodeJS.Timeout | undefined;
+  const late = new Promise<boolean>((resolve) => {
+    timer = setTimeout(() => resolve(false), Math.max(0, deadline - Date.now()));
+  });
+  try {
+    return await Promise.race([promise.then(() => true), late]);
+  } finally {
+    clearTimeout(timer);
   }
 }
 

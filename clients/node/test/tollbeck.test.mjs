@@ -49,3 +49,22 @@ test('getAuthorizationStatus gives the typed result, with a reason when the syst
   }
   assert.throws(() => loadTollbeck('node:os'), /does not export getAuthorizationStatus/);
 });
+
+test('getAuthorizationStatusAsync answers the same off the JavaScript thread', async () => {
+  const tollbeck = loadTollbeck(tollbeckModule);
+  try {
+    answer({ TOLLBECK_STANDIN_BUNDLE_ID: 'com.example.host', TOLLBECK_STANDIN_STATUS: 3, TOLLBECK_STANDIN_DELAY_MS: 400 });
+    let ticks = 0;
+    const ticking = setInterval(() => ticks++, 20);
+    const started = Date.now();
+    const result = await tollbeck.getAuthorizationStatusAsync({ timeoutMs: 5000 });
+    clearInterval(ticking);
+    assert.deepEqual(result, { status: 'provisional', bundleId: 'com.example.host', alertSetting: 0, soundSetting: 0, badgeSetting: 0 });
+    assert.ok(Date.now() - started >= 350, 'the answer came after the delay');
+    assert.ok(ticks >= 5, `this thread ran its timers meanwhile (${ticks} ticks)`);
+    answer({ TOLLBECK_STANDIN_BUNDLE_ID: 'com.example.host', TOLLBECK_STANDIN_DELAY_MS: 2000 });
+    assert.equal((await tollbeck.getAuthorizationStatusAsync({ timeoutMs: 100 })).reason, 'timeout');
+  } finally {
+    answer({});
+  }
+});
