@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "diagnostics/refusal_details.h"
 #include "platform/macos/pointer.h"
 #include "platform/macos/system_state.h"
 #include "protocol/geometry.h"
@@ -34,7 +35,8 @@ Status recheck_bound_desktop(const HostIdentity& host, const FrameBinding& bindi
   if (screen_locked()) return ErrorCode::screen_locked;
   auto fresh = pointer_desktop_snapshot();
   QF_TRY(fresh);
-  QF_TRY(compare_pointer_desktop(bound_desktop(binding), *fresh));
+  QF_TRY(explained(compare_pointer_desktop(bound_desktop(binding), *fresh), "desktop",
+                   [&] { return desktop_difference(bound_desktop(binding), *fresh); }));
   foreground = fresh->state.foreground;
   return check_pointer_target(host, hit, foreground, host_windows);
 }
@@ -71,11 +73,18 @@ Outcome handle_frame_bind(Session& session, const FrameBind& request) {
   if (!is_token_text(request.capture_token) || request.capture_token != capture->token) {
     return ErrorCode::capture_mismatch;
   }
-  if (capture->epoch != session.epoch) return ErrorCode::capture_mismatch;
-  if (session.now_ms() >= capture->expires_ms) return ErrorCode::capture_expired;
+  if (capture->epoch != session.epoch) {
+    return refused(ErrorCode::capture_mismatch, "capture_token",
+                   [&] { return token_epoch(capture->epoch, session.epoch); });
+  }
+  if (session.now_ms() >= capture->expires_ms) {
+    return refused(ErrorCode::capture_expired, "capture_token",
+                   [&] { return token_expiry(capture->expires_ms, session.now_ms()); });
+  }
   // Any change of displays or foreground, or a foreground window moved or resized since the
   // capture: the image shows another desktop.
-  if (!compare_pointer_desktop(capture->recorded_state, *current).ok()) {
+  if (!explained(compare_pointer_desktop(capture->recorded_state, *current), "desktop",
+                 [&] { return desktop_difference(capture->recorded_state, *current); }).ok()) {
     return ErrorCode::capture_mismatch;
   }
   const std::optional<WindowKey>& recorded_foreground = capture->recorded_state.state.foreground;
@@ -108,7 +117,10 @@ Outcome handle_act(Session& session, const Act& request) {
   if (!session.open) return ErrorCode::invalid_state;
   // A button a click could not let go of must come up before anything else is posted.
   QF_TRY(retry_held_releases(session.open->held_buttons));
-  if (binding->epoch != session.epoch) return ErrorCode::binding_mismatch;
+  if (binding->epoch != session.epoch) {
+    return refused(ErrorCode::binding_mismatch, "binding_epoch",
+                   [&] { return token_epoch(binding->epoch, session.epoch); });
+  }
   if (const auto* scroll = std::get_if<Scroll>(&request.action)) {
     QF_TRY(validate_scroll_steps(scroll->delta_x, scroll->delta_y));
   }
@@ -117,9 +129,11 @@ Outcome handle_act(Session& session, const Act& request) {
 
   auto current = pointer_desktop_snapshot();
   QF_TRY(current);
-  QF_TRY(compare_pointer_desktop(bound_desktop(*binding), *current));
+  QF_TRY(explained(compare_pointer_desktop(bound_desktop(*binding), *current), "desktop",
+                   [&] { return desktop_difference(bound_desktop(*binding), *current); }));
   auto hit = window_at_desktop_offset(*target);
-  QF_TRY(hit);
+  QF_TRY(explained(hit.status(), "window_under_point",
+                   [&] { return RefusalDetail().point("point", target->x, target->y); }));
   const HostIdentity& host = session.open->host;
   auto host_windows = host_window_numbers(host);  // serves every later check of this act
   QF_TRY(host_windows);
@@ -131,7 +145,11 @@ Outcome handle_act(Session& session, const Act& request) {
   // From here on the pointer stays where it was moved, whatever a later check finds.
   auto under_pointer = move_pointer(*target);
   QF_TRY(under_pointer);
-  if (under_pointer->window != hit->window) return ErrorCode::target_not_foreground;
+  if (under_pointer->window != hit->window) {
+    return refused(ErrorCode::target_not_foreground, "pointer_arrival", [&] {
+      return window_under_point(target->x, target->y, hit->window, *under_pointer);
+    });
+  }
   QF_TRY(check_pointer_target(host, *hit, foreground, *host_windows));
   QF_TRY(recheck_bound_desktop(host, *binding, *hit, *host_windows, foreground));
 
