@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -71,18 +72,21 @@ uint64_t elapsed_us(const timespec& start, const timespec& end) {
   return us > 0 ? static_cast<uint64_t>(us) : 0;
 }
 
-// The applications this request did not ask something because they had stopped answering or
-// its time was up, with the timeouts each gave.
-nlohmann::json skipped_applications(const AccessBudget& budget) {
-  nlohmann::json skipped = nlohmann::json::array();
-  for (const auto& [pid, why] : budget.skipped()) {
-    const auto timeouts = budget.timeouts().find(pid);
-    skipped.push_back(
-        {{"pid", pid},
-         {"reason", why == AccessBudget::Skip::unresponsive ? "unresponsive" : "out_of_time"},
-         {"timeouts", timeouts == budget.timeouts().end() ? 0 : timeouts->second}});
+// The applications that kept this request waiting: each one that timed out or that the
+// request stopped asking (after two timeouts, or with its time spent), with its timeouts.
+nlohmann::json stalled_applications(const AccessBudget& budget) {
+  std::map<pid_t, nlohmann::json> stalled;
+  for (const auto& [pid, timeouts] : budget.timeouts()) {
+    stalled[pid] = {{"pid", pid}, {"timeouts", timeouts}, {"skipped", nullptr}};
   }
-  return skipped;
+  for (const auto& [pid, why] : budget.skipped()) {
+    auto [entry, fresh] = stalled.try_emplace(pid, nlohmann::json{{"pid", pid}, {"timeouts", 0}});
+    entry->second["skipped"] =
+        why == AccessBudget::Skip::unresponsive ? "unresponsive" : "out_of_time";
+  }
+  nlohmann::json list = nlohmann::json::array();
+  for (auto& [pid, entry] : stalled) list.push_back(std::move(entry));
+  return list;
 }
 
 }  // namespace
@@ -144,8 +148,9 @@ void RequestLog::finish(std::optional<ErrorCode> error) {
       {"round_trips", now.round_trips - counters_at_start_.round_trips},
       {"events_posted", now.events_posted - counters_at_start_.events_posted}};
   if (error && pending().refusal) line["refusal"] = std::move(*pending().refusal);
-  if (const AccessBudget* budget = current_access_budget(); budget && !budget->skipped().empty()) {
-    line["skipped"] = skipped_applications(*budget);
+  if (const AccessBudget* budget = current_access_budget();
+      budget && (!budget->skipped().empty() || !budget->timeouts().empty())) {
+    line["stalled_apps"] = stalled_applications(*budget);
   }
   write(std::move(line));
   pending() = PendingRefusal{};

@@ -98,6 +98,11 @@ RefusalDetail desktop_difference(const PointerDesktopState& before,
   return detail;
 }
 
+RefusalDetail foreground_difference(const std::optional<WindowKey>& before,
+                                    const std::optional<WindowKey>& after) {
+  return RefusalDetail().window("foreground_before", before).window("foreground_after", after);
+}
+
 RefusalDetail target_difference(const HostIdentity& host, const WindowKey& pointer_window,
                                 const std::optional<WindowKey>& foreground,
                                 const std::vector<uint64_t>& host_windows) {

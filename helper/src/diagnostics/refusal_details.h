@@ -21,6 +21,9 @@ RefusalDetail desktop_difference(const DesktopState& before, const DesktopState&
 // The same, and where the foreground window lay before and after when that differs.
 RefusalDetail desktop_difference(const PointerDesktopState& before,
                                  const PointerDesktopState& after);
+// The foreground window recorded and found.
+RefusalDetail foreground_difference(const std::optional<WindowKey>& before,
+                                    const std::optional<WindowKey>& after);
 // The window under the point and the foreground; the host's pid, and for a window of the
 // host, its owner's ancestry (the owner first) or the host window number it matched.
 RefusalDetail target_difference(const HostIdentity& host, const WindowKey& pointer_window,

@@ -132,7 +132,7 @@ Outcome handle_act(Session& session, const Act& request) {
   QF_TRY(explained(compare_pointer_desktop(bound_desktop(*binding), *current), "desktop",
                    [&] { return desktop_difference(bound_desktop(*binding), *current); }));
   auto hit = window_at_desktop_offset(*target);
-  QF_TRY(explained(hit.status(), "window_under_point",
+  QF_TRY(explained(hit.status(), "window_at_point",
                    [&] { return RefusalDetail().point("point", target->x, target->y); }));
   const HostIdentity& host = session.open->host;
   auto host_windows = host_window_numbers(host);  // serves every later check of this act
