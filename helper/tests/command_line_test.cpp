@@ -50,7 +50,9 @@ TEST(CommandLine, AcceptsOnlyHostPidWithADecimalPidOfTwoOrMore) {
     }
     const std::optional<CommandLine> command = parse_command_line(c.arguments);
     EXPECT_EQ(command ? std::optional(command->host_pid) : std::nullopt, c.expected) << shown;
-    if (command) EXPECT_FALSE(command->version || command->log_file) << shown;
+    if (command) {
+      EXPECT_FALSE(command->version || command->log_file) << shown;
+    }
   }
 }
 
@@ -58,10 +60,6 @@ struct OptionCase {
   std::vector<std::string_view> arguments;
   std::optional<CommandLine> expected;
 };
-
-bool operator==(const CommandLine& a, const CommandLine& b) {
-  return a.version == b.version && a.host_pid == b.host_pid && a.log_file == b.log_file;
-}
 
 TEST(CommandLine, TakesALogFileInEitherOrderAndVersionOnlyAlone) {
   const std::vector<OptionCase> cases = {

@@ -88,7 +88,8 @@ class DiagnosticLogTest : public DesktopFixture {
 TEST_F(DiagnosticLogTest, ACommittedClickTellsItsOutcomeAndCost) {
   open_session();
   ASSERT_EQ(code_of(bind()), "ok");
-  ASSERT_EQ(code_of(click(720, 450)), "ok");
+  const json clicked = click(720, 450);
+  ASSERT_EQ(code_of(clicked), "ok");
   const std::vector<json> all = lines();
   ASSERT_EQ(all.size(), 5u);  // hello, open, capture_begin, frame_bind, act
   json act = all.back();
@@ -96,7 +97,7 @@ TEST_F(DiagnosticLogTest, ACommittedClickTellsItsOutcomeAndCost) {
   EXPECT_TRUE(act["wall_us"].is_number_unsigned()) << act.dump();
   act.erase("time");
   act.erase("wall_us");
-  EXPECT_EQ(act, json({{"event", "request"}, {"id", 5}, {"op", "act"}, {"outcome", "ok"},
+  EXPECT_EQ(act, json({{"event", "request"}, {"id", clicked["id"]}, {"op", "act"}, {"outcome", "ok"},
                        {"round_trips", 0}, {"events_posted", 3}}));
 }
 

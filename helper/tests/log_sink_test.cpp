@@ -106,11 +106,13 @@ TEST(LogSink, LinesLostToAFullPipeAreCountedInOneNote) {
 }
 
 TEST(LogSink, APathThatCannotBeOpenedOnlyLosesLines) {
-  for (const std::string path : {test::make_scratch_dir() + "/missing/q.log",
+  for (const std::string& path : {test::make_scratch_dir() + "/missing/q.log",
                                  test::make_scratch_dir(),  // a directory
                                  test::make_scratch_dir() + "/no-reader.fifo"}) {
     SCOPED_TRACE(path);
-    if (path.ends_with(".fifo")) ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    if (path.ends_with(".fifo")) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
     LogSink sink(path);
     EXPECT_FALSE(sink.is_open());
     sink.write_line("x");

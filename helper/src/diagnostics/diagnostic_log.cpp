@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <string>
@@ -44,8 +45,8 @@ std::string utc_now() {
   ::gmtime_r(&now.tv_sec, &parts);
   char text[32];
   const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
-  char millis[8];
-  std::snprintf(millis, sizeof millis, ".%03ldZ", now.tv_nsec / 1000000L);
+  char millis[16];
+  std::snprintf(millis, sizeof millis, ".%03dZ", static_cast<int>(now.tv_nsec / 1000000L));
   return std::string(text, length) + millis;
 }
 
@@ -80,7 +81,8 @@ nlohmann::json stalled_applications(const AccessBudget& budget) {
     stalled[pid] = {{"pid", pid}, {"timeouts", timeouts}, {"skipped", nullptr}};
   }
   for (const auto& [pid, why] : budget.skipped()) {
-    auto [entry, fresh] = stalled.try_emplace(pid, nlohmann::json{{"pid", pid}, {"timeouts", 0}});
+    const auto entry =
+        stalled.try_emplace(pid, nlohmann::json{{"pid", pid}, {"timeouts", 0}}).first;
     entry->second["skipped"] =
         why == AccessBudget::Skip::unresponsive ? "unresponsive" : "out_of_time";
   }

@@ -68,8 +68,11 @@ RefusalDetail desktop_difference(const DesktopState& before, const DesktopState&
   }
   if (before.generation != after.generation) {
     // Absent generations never differ on this platform; -1 stands for one missing.
-    detail.number("generation_before", before.generation ? *before.generation : -1)
-        .number("generation_after", after.generation ? *after.generation : -1);
+    const auto generation = [](const std::optional<uint32_t>& g) -> int64_t {
+      return g ? static_cast<int64_t>(*g) : -1;
+    };
+    detail.number("generation_before", generation(before.generation))
+        .number("generation_after", generation(after.generation));
   }
   if (before.monitors != after.monitors) {
     const std::size_t most = std::max(before.monitors.size(), after.monitors.size());
@@ -91,7 +94,9 @@ RefusalDetail desktop_difference(const DesktopState& before, const DesktopState&
 RefusalDetail desktop_difference(const PointerDesktopState& before,
                                  const PointerDesktopState& after) {
   RefusalDetail detail = desktop_difference(before.state, after.state);
-  if (before.foreground_frame != after.foreground_frame) {
+  // Another window in front has another frame anyway: the frame tells only of the same one.
+  if (before.state.foreground == after.state.foreground &&
+      before.foreground_frame != after.foreground_frame) {
     detail.frame("foreground_frame_before", before.foreground_frame)
         .frame("foreground_frame_after", after.foreground_frame);
   }

@@ -18,7 +18,8 @@ namespace qf {
 // displays (their count and the first one that differs, by index, before and after), the
 // foreground window; only the members that differ are present.
 RefusalDetail desktop_difference(const DesktopState& before, const DesktopState& after);
-// The same, and where the foreground window lay before and after when that differs.
+// The same, and where the foreground window lay before and after when the same window moved
+// or was resized.
 RefusalDetail desktop_difference(const PointerDesktopState& before,
                                  const PointerDesktopState& after);
 // The foreground window recorded and found.

@@ -15,6 +15,7 @@ struct CommandLine {
   bool version = false;               // "--version": print the version and end
   uint32_t host_pid = 0;              // otherwise always 2 or more
   std::optional<std::string> log_file;  // "--log-file": where the diagnostic log goes
+  bool operator==(const CommandLine&) const = default;
 };
 
 // The arguments after the program name. nullopt for anything but "--version" alone, or
