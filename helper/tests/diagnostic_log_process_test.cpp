@@ -1,6 +1,6 @@
 // The real quillfern with --log-file and --version: the version on standard output, the start
-// and exit lines for every way the process ends, and a log that cannot be written changing
-// neither the responses nor how the process ends.
+// and exit lines for every way the process ends, a frame error's line, and a log that cannot
+// be written changing neither the responses nor how the process ends.
 #include <signal.h>
 
 #include <fstream>
@@ -66,17 +66,22 @@ TEST(DiagnosticLogProcess, StartAndExitLinesTellVersionHostAndHowItEnded) {
     const std::string path = test::make_scratch_dir() + "/q.log";
     QuillfernProcess process({"--host-pid", "4242", "--log-file", path}, {}, QF_BINARY, e.launch);
     ASSERT_TRUE(process.request(kHello));
+    ASSERT_TRUE(process.request("not a request"));
     const pid_t pid = process.pid();
     e.end(process);
     expect_clean_exit(process.wait_exit());
 
     const std::vector<json> lines = log_lines(path);
-    ASSERT_GE(lines.size(), 3u);
+    ASSERT_GE(lines.size(), 4u);
     json start = lines.front();
     start.erase("time");
     EXPECT_EQ(start, json({{"event", "start"}, {"version", QF_VERSION}, {"host_pid", 4242},
                            {"pid", pid}}));
     EXPECT_EQ(lines[1]["op"], "hello");
+    json frame_error = lines[2];
+    frame_error.erase("time");
+    EXPECT_EQ(frame_error, json({{"event", "request"}, {"id", nullptr}, {"op", nullptr},
+                                 {"outcome", "invalid_request"}}));
     EXPECT_EQ(lines.back()["event"], "exit");
     EXPECT_EQ(lines.back()["end"], e.logged);
   }

@@ -188,12 +188,6 @@ TEST_F(DiagnosticLogTest, AnExpiredCaptureSaysWhenItExpired) {
       << refusal.dump();
 }
 
-TEST_F(DiagnosticLogTest, AFrameErrorHasNeitherIdNorOp) {
-  send_text("{\"op\":\"hello\",\"id\":9}");
-  EXPECT_EQ(last_line(), json({{"event", "request"}, {"id", nullptr}, {"op", nullptr},
-                               {"outcome", "invalid_request"}}));
-}
-
 TEST_F(DiagnosticLogTest, OffItWritesNothingAndBuildsNoDetail) {
   install_diagnostic_log(nullptr);
   open_session();

@@ -109,6 +109,7 @@ test('the diagnostic log says why a click was refused, and nothing the user type
   notes.windows[0].element.title = SECRET_TITLE;
   // An application that never answers: a listing waits for it and goes on without it.
   desktop.processes.push({ pid: 800, ppid: 1, start_us: 1700000300000000 });
+  desktop.windows.push({ number: 61, pid: 800, layer: 0, x: 10, y: 10, width: 300, height: 200 });
   desktop.apps.push({ pid: 800, title: 'Frozen', timeout: true,
     windows: [{ number: 61, element: { role: 'AXWindow', title: 'Frozen', frame: [10, 10, 300, 200] } }] });
   const scratch = scratchDesktop();
