@@ -6,10 +6,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/macos_ax/access.h"
+#include "platform/macos_ax/access_budget.h"
 #include "standin/desktop.h"
 #include "support/a11y_fixture.h"
 #include "support/quillfern_process.h"
@@ -60,8 +63,42 @@ TEST_F(StalledAppsLogTest, AnApplicationThatStopsAnsweringIsNamedByPid) {
   EXPECT_EQ(error_of(R"({"op":"a11y_read","id":2,"node_ref":0,"tree_token":")" + token + R"("})"),
             "target_not_foreground");
   const json stalled = last_line();
-  EXPECT_EQ(stalled["stalled_apps"], json::array({{{"pid", 600}, {"timeouts", 2}, {"skipped", "unresponsive"}}}))
+  // The read gave up after the two timeouts without trying a third call.
+  EXPECT_EQ(stalled["stalled_apps"], json::array({{{"pid", 600}, {"timeouts", 2}, {"skipped", nullptr}}}))
       << stalled.dump();
+  EXPECT_EQ(stalled["round_trips"], 2);
+}
+
+struct Stall {
+  const char* what;
+  uint64_t budget_ms;
+  int calls;  // each one times out when it goes out
+  json stalled;
+  uint64_t round_trips;
+};
+
+TEST_F(StalledAppsLogTest, CallsNotMadeSayWhyTheyWereSkipped) {
+  const std::vector<Stall> cases = {
+      {"two timeouts, then no more calls", 60000, 4,
+       {{"pid", 600}, {"timeouts", 2}, {"skipped", "unresponsive"}}, 2},
+      {"the request's time already spent", 0, 2,
+       {{"pid", 600}, {"timeouts", 0}, {"skipped", "out_of_time"}}, 0},
+  };
+  const AXElement app = AXElement::adopt(AXUIElementCreateApplication(600));
+  for (const Stall& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      const AccessScope scope(c.budget_ms);
+      RequestLog log(9, "a11y_read");
+      for (int i = 0; i < c.calls; ++i) {
+        (void)ask(app.get(), [] { return kAXErrorCannotComplete; });
+      }
+      log.finish(ErrorCode::target_not_foreground);
+    }
+    const json line = last_line();
+    EXPECT_EQ(line["stalled_apps"], json::array({c.stalled})) << line.dump();
+    EXPECT_EQ(line["round_trips"], c.round_trips);
+  }
 }
 
 }  // namespace
