@@ -1,6 +1,8 @@
 // Process entry of quillfern: the start-up steps in their order, the frame loop, and the
 // teardown on every way out. Every way out ends with status 0 and nothing on standard error;
-// a refused command line ends at once, before anything is read or written.
+// a refused command line ends at once, before anything is read or written. "--version"
+// prints the version on standard output and ends. With "--log-file", the diagnostic log
+// tells how the process started and ended; it never changes either.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,9 +12,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "diagnostics/diagnostic_log.h"
 #include "platform/clock.h"
 #include "platform/frameworks.h"
 #include "platform/wait/interruptible_wait.h"
@@ -93,6 +97,19 @@ class NonBlockingStreams {
   std::vector<Found> found_;
 };
 
+void print_version() {
+  constexpr std::string_view kLine = QF_VERSION "\n";
+  (void)!::write(1, kLine.data(), kLine.size());
+}
+
+// The loop reports a stop or a write cut short; which of the two ways out it was is told by
+// the parent and the flag.
+qf::ProcessEnd how_it_ended(qf::ProcessEnd end, pid_t parent_pid) {
+  if (end != qf::ProcessEnd::signal && end != qf::ProcessEnd::output_error) return end;
+  if (qf::parent_gone(parent_pid)) return qf::ProcessEnd::parent_gone;
+  return g_stop.load() ? qf::ProcessEnd::signal : end;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,8 +117,13 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
 
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const std::optional<uint32_t> host_pid = qf::parse_host_pid(arguments);
-  if (!host_pid) return 0;
+  const std::optional<qf::CommandLine> command = qf::parse_command_line(arguments);
+  if (!command) return 0;
+  if (command->version) {
+    print_version();
+    return 0;
+  }
+  const uint32_t host_pid = command->host_pid;
 
   if (!install_stop_handlers()) return 0;
 
@@ -115,12 +137,21 @@ int main(int argc, char** argv) {
 
   std::array<uint64_t, 2> registry_keys{};
   if (CCRandomGenerateBytes(registry_keys.data(), sizeof registry_keys) != kCCSuccess) return 0;
-  qf::Session session(*host_pid, qf::uptime_now(), registry_keys);
+  qf::Session session(host_pid, qf::uptime_now(), registry_keys);
   session.stop = &g_stop;  // long work looks at it and at the parent between its steps
   session.parent_pid = parent_pid;
 
-  qf::run_frame_loop(session, qf::FrameLoopIo{0, 1, &g_stop, parent_pid});
+  std::unique_ptr<qf::LogSink> log;
+  if (command->log_file) {
+    log = std::make_unique<qf::LogSink>(*command->log_file);
+    qf::install_diagnostic_log(log.get());
+    qf::log_start(host_pid);
+  }
+
+  const qf::ProcessEnd end =
+      qf::run_frame_loop(session, qf::FrameLoopIo{0, 1, &g_stop, parent_pid});
 
   qf::end_open_state(session);
+  qf::log_exit(how_it_ended(end, parent_pid));
   return 0;  // `streams` puts the descriptors' flags back
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,7 +48,41 @@ TEST(CommandLine, AcceptsOnlyHostPidWithADecimalPidOfTwoOrMore) {
       shown += a;
       shown += ']';
     }
-    EXPECT_EQ(parse_host_pid(c.arguments), c.expected) << shown;
+    const std::optional<CommandLine> command = parse_command_line(c.arguments);
+    EXPECT_EQ(command ? std::optional(command->host_pid) : std::nullopt, c.expected) << shown;
+    if (command) {
+      EXPECT_FALSE(command->version || command->log_file) << shown;
+    }
+  }
+}
+
+struct OptionCase {
+  std::vector<std::string_view> arguments;
+  std::optional<CommandLine> expected;
+};
+
+TEST(CommandLine, TakesALogFileInEitherOrderAndVersionOnlyAlone) {
+  const std::vector<OptionCase> cases = {
+      {{"--host-pid", "42", "--log-file", "/tmp/q.log"}, CommandLine{false, 42, "/tmp/q.log"}},
+      {{"--log-file", "rel/q.log", "--host-pid", "42"}, CommandLine{false, 42, "rel/q.log"}},
+      {{"--host-pid", "42", "--log-file", "--host-pid"}, CommandLine{false, 42, "--host-pid"}},
+      {{"--version"}, CommandLine{true, 0, std::nullopt}},
+      {{"--host-pid", "42", "--log-file"}, std::nullopt},
+      {{"--host-pid", "42", "--log-file", ""}, std::nullopt},
+      {{"--log-file", "a", "--log-file", "b", "--host-pid", "42"}, std::nullopt},
+      {{"--host-pid", "42", "--host-pid", "43"}, std::nullopt},
+      {{"--log-file", "a"}, std::nullopt},
+      {{"--log-file", "a", "--host-pid", "1"}, std::nullopt},
+      {{"--log-file=a", "--host-pid", "42"}, std::nullopt},
+      {{"--version", "--host-pid", "42"}, std::nullopt},
+      {{"--host-pid", "42", "--version"}, std::nullopt},
+      {{"--version", "x"}, std::nullopt},
+      {{"-version"}, std::nullopt},
+  };
+  for (const OptionCase& c : cases) {
+    std::string shown;
+    for (std::string_view a : c.arguments) shown += "[" + std::string(a) + "]";
+    EXPECT_EQ(parse_command_line(c.arguments), c.expected) << shown;
   }
 }
 

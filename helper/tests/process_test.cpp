@@ -50,6 +50,10 @@ TEST(Process, RefusedCommandLinesEndSilentlyEvenWithInputWaiting) {
       {"-host-pid", "4242"},
       {"--host-pid=4242"},
       {"--host-pid", "4242", "extra"},
+      {"--host-pid", "4242", "--log-file"},
+      {"--host-pid", "4242", "--log-file", ""},
+      {"--log-file", "/tmp/quillfern-never.log"},
+      {"--version", "--host-pid", "4242"},
   };
   for (const auto& arguments : refused) {
     QuillfernProcess process(arguments);

@@ -41,6 +41,11 @@ export interface StartOptions extends CommonOptions {
   hostPid?: number;
   /** The child's environment; default: this process's environment. */
   env?: NodeJS.ProcessEnv;
+  /**
+   * Where quillfern appends its diagnostic log (`--log-file`): one JSON object a line saying
+   * which check refused a request and what differed. Default: no log.
+   */
+  logFile?: string;
 }
 
 export interface AttachOptions extends CommonOptions {
@@ -108,7 +113,9 @@ export class Quillfern extends EventEmitter {
   /** Starts quillfern as a child of this process, guarding `hostPid`. */
   static async start(options: StartOptions = {}): Promise<Quillfern> {
     const binary = locateQuillfern(options.binary, process.env);
-    const child = spawn(binary, ['--host-pid', String(options.hostPid ?? process.pid)], {
+    const args = ['--host-pid', String(options.hostPid ?? process.pid)];
+    if (options.logFile !== undefined) args.push('--log-file', options.logFile);
+    const child = spawn(binary, args, {
       env: options.env ?? process.env,
       stdio: ['pipe', 'pipe', 'pipe'],
     });

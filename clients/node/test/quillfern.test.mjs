@@ -4,12 +4,14 @@
 // process that no longer answers. Every line exchanged is checked against the schemas.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
 import { test } from 'node:test';
 
 import { Quillfern, QuillfernError, QuillfernExitedError, QuillfernTimeoutError } from '../dist/index.js';
 import { demoDesktop, scratchDesktop } from './support/desktops.mjs';
 import { quillfernBinary } from './support/paths.mjs';
-import { checkEventLine, protocolRecorder } from './support/schemas.mjs';
+import { checkEventLine, checkLogLine, protocolRecorder } from './support/schemas.mjs';
 
 // The demo desktop's host is pid 500; the tests act as that host.
 const DEMO_HOST = 500;
@@ -100,6 +102,78 @@ test('a whole session: pointer, accessibility and windows', async () => {
     events.forEach(checkEventLine);
   } finally {
     await qf.close();
+    scratch.remove();
+  }
+});
+
+test('the diagnostic log says why a click was refused, and nothing the user typed or saw', async () => {
+  const SECRET_TITLE = 'Payroll 7c1f secret';
+  const SECRET_TEXT = 'hunter2-9d4e';
+  const desktop = demoDesktop();
+  const notes = desktop.apps.find((app) => app.pid === 600);
+  notes.windows[0].element.title = SECRET_TITLE;
+  // An application that never answers: a listing waits for it and goes on without it.
+  desktop.processes.push({ pid: 800, ppid: 1, start_us: 1700000300000000 });
+  desktop.windows.push({ number: 61, pid: 800, layer: 0, x: 10, y: 10, width: 300, height: 200 });
+  desktop.apps.push({ pid: 800, title: 'Frozen', timeout: true,
+    windows: [{ number: 61, element: { role: 'AXWindow', title: 'Frozen', frame: [10, 10, 300, 200] } }] });
+  const scratch = scratchDesktop();
+  scratch.write(desktop);
+  const logFile = path.join(scratch.dir, 'quillfern.log');
+  const recorder = protocolRecorder();
+  const qf = await Quillfern.start({
+    binary: quillfernBinary, hostPid: DEMO_HOST, env: { ...process.env, ...scratch.env }, logFile, trace: recorder.trace,
+  });
+  try {
+    await qf.hello();
+    await qf.open();
+    const { tree, tree_token } = await qf.a11ySnapshot();
+    assert.equal(tree.window_title, SECRET_TITLE, 'the snapshot read the secret title');
+    const field = findNode(tree.root, (node) => node.role === 'AXTextField');
+    await qf.a11yRead({ tree_token, node_ref: field.ref });
+    assert.deepEqual(await qf.a11yType({ tree_token, text: SECRET_TEXT }), { committed: true });
+    const { windows } = await qf.a11yListWindows({});
+    assert.ok(windows.some((row) => row.title === SECRET_TITLE));
+
+    const { capture_token, snapshot } = await qf.captureBegin();
+    const display = snapshot.topology.monitors[0];
+    await qf.frameBind({ capture_token, binding_id: 'shot', image: { width: display.width, height: display.height }, display, topology_generation: 0 });
+    // Mail comes forward between the screenshot and the click.
+    const [mail] = desktop.windows.splice(desktop.windows.findIndex((w) => w.number === 51), 1);
+    desktop.windows.splice(1, 0, mail);
+    scratch.write(desktop);
+    await assert.rejects(
+      qf.act({ binding_id: 'shot', topology_generation: 0, x: 0.5, y: 0.5, action: { kind: 'click', button: 'left' } }),
+      { code: 'foreground_changed' },
+    );
+    assert.deepEqual(await qf.close(), { code: 0, signal: null, stderr: '' });
+    recorder.check();
+  } finally {
+    await qf.close();
+  }
+  try {
+    const text = fs.readFileSync(logFile, 'utf8');
+    assert.equal((fs.statSync(logFile).mode & 0o777), 0o600);
+    for (const secret of [SECRET_TITLE, SECRET_TEXT, 'hunter2', 'Payroll', 'Shopping list', 'Frozen']) {
+      assert.ok(!text.includes(secret), `the log holds "${secret}"`);
+    }
+    const entries = text.split('\n').filter(Boolean).map(checkLogLine);
+    assert.deepEqual(entries.map((e) => e.op ?? e.event),
+      ['start', 'hello', 'open', 'a11y_snapshot', 'a11y_read', 'a11y_type', 'a11y_list_windows',
+        'capture_begin', 'frame_bind', 'act', 'close', 'exit']);
+    const byOp = Object.fromEntries(entries.filter((e) => e.op).map((e) => [e.op, e]));
+    assert.ok(byOp.a11y_snapshot.round_trips > 0);
+    assert.ok(byOp.a11y_type.events_posted >= 2);
+    const frozen = byOp.a11y_list_windows.stalled_apps.find((app) => app.pid === 800);
+    assert.ok(frozen && frozen.timeouts >= 1, JSON.stringify(byOp.a11y_list_windows));
+    assert.deepEqual(byOp.act.refusal, {
+      check: 'desktop', code: 'foreground_changed',
+      foreground_before: { pid: 600, window: 41 }, foreground_after: { pid: 700, window: 51 },
+    });
+    assert.equal(byOp.act.outcome, 'foreground_changed');
+    assert.equal(byOp.act.events_posted, 0);
+    assert.equal(entries.at(-1).end, 'closed');
+  } finally {
     scratch.remove();
   }
 });

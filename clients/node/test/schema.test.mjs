@@ -17,10 +17,12 @@ import { withRawQuillfern } from './support/raw_quillfern.mjs';
 import {
   checkEventLine,
   checkExchange,
+  checkLogLine,
   checkValid,
   isFrameError,
   schemas,
   validateDesktop,
+  validateLogLine,
   validateRequest,
   validateResponse,
 } from './support/schemas.mjs';
@@ -274,6 +276,23 @@ test('the desktop schema agrees with the stand-in loader', async () => {
   } finally {
     scratch.remove();
   }
+});
+
+test('the log lines of the host kit guide fit the log schema, which refuses text members', () => {
+  const guide = fs.readFileSync(path.join(top, 'docs', 'host-kit.md'), 'utf8');
+  const section = guide.slice(guide.indexOf('## Reading the diagnostic log'));
+  const examples = [...section.matchAll(/```json\n([\s\S]*?)```/g)].flatMap((m) => m[1].split('\n').filter(Boolean));
+  assert.ok(examples.length > 0, 'the guide shows a log line');
+  examples.forEach(checkLogLine);
+  const refusal = JSON.parse(examples[0]);
+  const never = [
+    { ...refusal, refusal: { ...refusal.refusal, window_title: 'Inbox' } },
+    { ...refusal, refusal: { ...refusal.refusal, foreground_after: { pid: 700, window: 51, title: 'Inbox' } } },
+    { ...refusal, text: 'typed' },
+    { ...refusal, op: null },
+    { event: 'start', time: refusal.time, version: '0.1.0', host_pid: 500, pid: 9, argv: ['x'] },
+  ];
+  for (const line of never) assert.ok(!validateLogLine(line), JSON.stringify(line));
 });
 
 test('the README session fits the schemas', () => {

@@ -391,6 +391,7 @@ constexpr OpEntry kOps[] = {
     {"a11y_read", decode_as<A11yRead>},
     {"capture_window", decode_as<CaptureWindow>},
 };
+// In the order of Request's alternatives: request_op looks the name up by index.
 static_assert(std::size(kOps) == std::variant_size_v<Request>);
 
 }  // namespace
@@ -406,5 +407,7 @@ std::optional<Request> decode_request(std::string_view line) {
   }
   return std::nullopt;
 }
+
+std::string_view request_op(const Request& request) { return kOps[request.index()].op; }
 
 }  // namespace qf

@@ -13,5 +13,7 @@
 namespace qf {
 
 std::optional<Request> decode_request(std::string_view line);
+// The "op" string of a decoded request.
+std::string_view request_op(const Request& request);
 
 }  // namespace qf

@@ -37,11 +37,7 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-}  // namespace
-
-std::optional<uint32_t> parse_host_pid(const std::vector<std::string_view>& arguments) {
-  if (arguments.size() != 2 || arguments[0] != "--host-pid") return std::nullopt;
-  std::string_view value = arguments[1];
+std::optional<uint32_t> parse_pid(std::string_view value) {
   if (!is_valid_utf8(value)) return std::nullopt;
   if (!value.empty() && value.front() == '+') value.remove_prefix(1);
   if (value.empty()) return std::nullopt;
@@ -53,6 +49,31 @@ std::optional<uint32_t> parse_host_pid(const std::vector<std::string_view>& argu
   }
   if (number < 2) return std::nullopt;
   return static_cast<uint32_t>(number);
+}
+
+}  // namespace
+
+std::optional<CommandLine> parse_command_line(const std::vector<std::string_view>& arguments) {
+  if (arguments.size() == 1 && arguments[0] == "--version") return CommandLine{true, 0, {}};
+  CommandLine command;
+  std::optional<uint32_t> host_pid;
+  // Options come in pairs, each name once.
+  if (arguments.size() % 2 != 0) return std::nullopt;
+  for (std::size_t i = 0; i < arguments.size(); i += 2) {
+    const std::string_view name = arguments[i];
+    const std::string_view value = arguments[i + 1];
+    if (name == "--host-pid" && !host_pid) {
+      host_pid = parse_pid(value);
+      if (!host_pid) return std::nullopt;
+    } else if (name == "--log-file" && !command.log_file && !value.empty()) {
+      command.log_file = std::string(value);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!host_pid) return std::nullopt;
+  command.host_pid = *host_pid;
+  return command;
 }
 
 }  // namespace qf

@@ -2,7 +2,9 @@
 
 #include <type_traits>
 
+#include "diagnostics/diagnostic_log.h"
 #include "platform/macos_ax/access_budget.h"
+#include "protocol/request_decoder.h"
 #include "protocol/variant_visit.h"
 #include "session/access_budgets.h"
 #include "session/element_requests.h"
@@ -87,7 +89,9 @@ nlohmann::json envelope(uint64_t id, const Outcome& outcome) {
 Response dispatch(Session& session, const Request& request) {
   // Each request starts with its whole budget and with every application trusted to answer.
   const AccessScope access(access_budget_ms(request));
+  RequestLog log(request_id(request), request_op(request));
   Outcome outcome = run_handler(session, request);
+  log.finish(outcome.error);
   return Response{envelope(request_id(request), outcome), outcome.end};
 }
 

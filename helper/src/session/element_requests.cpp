@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "diagnostics/refusal_details.h"
 #include "platform/macos/key_codes.h"
 #include "platform/macos/keyboard.h"
 #include "platform/macos/pointer.h"
@@ -87,7 +88,11 @@ Result<DesktopState> recheck_read_target(const Session& session, const TreeRecor
   QF_TRY(topology.status());
   const Result<std::optional<WindowKey>> foreground = foreground_window();
   QF_TRY(foreground.status());
-  if (*foreground != tree.recorded_state.foreground) return ErrorCode::foreground_changed;
+  if (*foreground != tree.recorded_state.foreground) {
+    return refused(ErrorCode::foreground_changed, "desktop", [&] {
+      return foreground_difference(tree.recorded_state.foreground, *foreground);
+    });
+  }
   const Result<std::vector<uint64_t>> host_windows = host_window_numbers(session.open->host);
   QF_TRY(host_windows.status());
   QF_TRY(check_pointer_target(session.open->host, tree.target, *foreground, *host_windows));
@@ -125,7 +130,8 @@ Outcome handle_a11y_read(Session& session, const A11yRead& request) {
   const Result<DesktopState> before = recheck_read_target(session, tree);
   QF_TRY(before.status());
   if (screen_locked()) return ErrorCode::screen_locked;
-  QF_TRY(compare_desktop_state(tree.recorded_state, *before));
+  QF_TRY(explained(compare_desktop_state(tree.recorded_state, *before), "desktop",
+                   [&] { return desktop_difference(tree.recorded_state, *before); }));
 
   const Result<TextRead> read = read_element_text(session.open->host, tree.target, *locator,
                                                   effective_read_bytes(request.max_bytes));
@@ -134,7 +140,10 @@ Outcome handle_a11y_read(Session& session, const A11yRead& request) {
   if (screen_locked()) return ErrorCode::screen_locked;
   const Result<DesktopState> after = foreground_snapshot();
   QF_TRY(after.status());
-  if (*after != *before) return ErrorCode::foreground_changed;
+  if (*after != *before) {
+    return refused(ErrorCode::foreground_changed, "desktop",
+                   [&] { return desktop_difference(*before, *after); });
+  }
   const Result<std::vector<uint64_t>> host_windows = host_window_numbers(session.open->host);
   QF_TRY(host_windows.status());
   QF_TRY(check_pointer_target(session.open->host, tree.target, after->foreground, *host_windows));

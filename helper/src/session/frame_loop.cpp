@@ -17,28 +17,36 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 8192;
 
-// Decodes and answers one complete frame; false when the loop must end after it.
-bool answer_frame(Session& session, const InputFrame& frame, ResponseWriter& writer,
-                  const std::atomic<bool>& stop) {
+// Decodes and answers one complete frame; how the loop ends when it must end after it.
+std::optional<ProcessEnd> answer_frame(Session& session, const InputFrame& frame,
+                                       ResponseWriter& writer, const std::atomic<bool>& stop) {
+  const auto written = [&writer](std::string_view line) -> std::optional<ProcessEnd> {
+    if (writer.write_line(line)) return std::nullopt;
+    return ProcessEnd::output_error;
+  };
   if (frame.kind == InputFrame::Kind::too_large) {
     session.drop_interaction();
-    return writer.write_line(frame_error_text(ErrorCode::frame_too_large));
+    log_frame_error(ErrorCode::frame_too_large);
+    return written(frame_error_text(ErrorCode::frame_too_large));
   }
   const std::optional<Request> request = decode_request(frame.line);
   if (!request) {
     session.drop_interaction();
-    return writer.write_line(frame_error_text(ErrorCode::invalid_request));
+    log_frame_error(ErrorCode::invalid_request);
+    return written(frame_error_text(ErrorCode::invalid_request));
   }
   const Response response = dispatch(session, *request);
   // A stop signal or the parent's end during the request may have cut it short: the process
   // ends unanswered.
-  if (stop.load() || session.stop_requested()) return false;
-  return writer.write_line(response_text(response.value)) && !response.end;
+  if (stop.load() || session.stop_requested()) return ProcessEnd::signal;
+  if (const auto end = written(response_text(response.value))) return end;
+  if (response.end) return ProcessEnd::closed;
+  return std::nullopt;
 }
 
 }  // namespace
 
-void run_frame_loop(Session& session, const FrameLoopIo& io) {
+ProcessEnd run_frame_loop(Session& session, const FrameLoopIo& io) {
   InterruptibleWait wait(io.stop, io.parent_pid);
   FrameReader reader;
   ResponseWriter writer(io.output_fd, wait);
@@ -49,19 +57,21 @@ void run_frame_loop(Session& session, const FrameLoopIo& io) {
   const bool input_may_block = may_block(io.input_fd);
 
   while (true) {
-    if (!in_line && io.stop->load()) return;
+    if (!in_line && io.stop->load()) return ProcessEnd::signal;
     in_line = false;
     if (position == fill) {
-      if (input_may_block && wait.wait(io.input_fd, WaitFor::readable) == WaitEnd::stop) return;
+      if (input_may_block && wait.wait(io.input_fd, WaitFor::readable) == WaitEnd::stop) {
+        return ProcessEnd::signal;
+      }
       const ssize_t n = ::read(io.input_fd, chunk.data(), chunk.size());
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (wait.wait(io.input_fd, WaitFor::readable) == WaitEnd::stop) return;
+        if (wait.wait(io.input_fd, WaitFor::readable) == WaitEnd::stop) return ProcessEnd::signal;
         continue;
       }
       if (n <= 0) {  // end of input, or an input error
         reader.drop_partial();
-        return;
+        return n == 0 ? ProcessEnd::end_of_input : ProcessEnd::input_error;
       }
       fill = static_cast<std::size_t>(n);
       position = 0;
@@ -72,7 +82,7 @@ void run_frame_loop(Session& session, const FrameLoopIo& io) {
       in_line = true;
       continue;
     }
-    if (!answer_frame(session, *frame, writer, *io.stop)) return;
+    if (const auto end = answer_frame(session, *frame, writer, *io.stop)) return *end;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "diagnostics/diagnostic_log.h"
 #include "session/session.h"
 
 namespace qf {
@@ -19,8 +20,9 @@ struct FrameLoopIo {
   pid_t parent_pid = 0;                     // the parent seen at start
 };
 
-// Returns when the loop ends: stop flag, parent gone, end of input, input or output error, or
-// an answered close. Tearing the session down is the caller's job.
-void run_frame_loop(Session& session, const FrameLoopIo& io);
+// Returns when the loop ends, saying why: stop flag or parent gone (both `signal`; the caller
+// tells them apart), end of input, input or output error, or an answered close. Tearing the
+// session down is the caller's job.
+ProcessEnd run_frame_loop(Session& session, const FrameLoopIo& io);
 
 }  // namespace qf

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "diagnostics/refusal_details.h"
 #include "platform/macos/keyboard.h"
 #include "platform/macos/pointer.h"
 #include "platform/macos/system_state.h"
@@ -35,7 +36,8 @@ Status recheck_bound_desktop(const HostIdentity& host, const FrameBinding& bindi
   if (screen_locked()) return ErrorCode::screen_locked;
   auto fresh = pointer_desktop_snapshot();
   QF_TRY(fresh);
-  QF_TRY(compare_pointer_desktop(bound_desktop(binding), *fresh));
+  QF_TRY(explained(compare_pointer_desktop(bound_desktop(binding), *fresh), "desktop",
+                   [&] { return desktop_difference(bound_desktop(binding), *fresh); }));
   foreground = fresh->state.foreground;
   return check_pointer_target(host, hit, foreground, host_windows);
 }
@@ -72,11 +74,18 @@ Outcome handle_frame_bind(Session& session, const FrameBind& request) {
   if (!is_token_text(request.capture_token) || request.capture_token != capture->token) {
     return ErrorCode::capture_mismatch;
   }
-  if (capture->epoch != session.epoch) return ErrorCode::capture_mismatch;
-  if (session.now_ms() >= capture->expires_ms) return ErrorCode::capture_expired;
+  if (capture->epoch != session.epoch) {
+    return refused(ErrorCode::capture_mismatch, "capture_token",
+                   [&] { return token_epoch(capture->epoch, session.epoch); });
+  }
+  if (session.now_ms() >= capture->expires_ms) {
+    return refused(ErrorCode::capture_expired, "capture_token",
+                   [&] { return token_expiry(capture->expires_ms, session.now_ms()); });
+  }
   // Any change of displays or foreground, or a foreground window moved or resized since the
   // capture: the image shows another desktop.
-  if (!compare_pointer_desktop(capture->recorded_state, *current).ok()) {
+  if (!explained(compare_pointer_desktop(capture->recorded_state, *current), "desktop",
+                 [&] { return desktop_difference(capture->recorded_state, *current); }).ok()) {
     return ErrorCode::capture_mismatch;
   }
   const std::optional<WindowKey>& recorded_foreground = capture->recorded_state.state.foreground;
@@ -111,7 +120,10 @@ Outcome handle_act(Session& session, const Act& request) {
   // else is posted.
   QF_TRY(retry_held_releases(session.open->held_buttons));
   QF_TRY(retry_held_key_releases(session.held_keys));
-  if (binding->epoch != session.epoch) return ErrorCode::binding_mismatch;
+  if (binding->epoch != session.epoch) {
+    return refused(ErrorCode::binding_mismatch, "binding_epoch",
+                   [&] { return token_epoch(binding->epoch, session.epoch); });
+  }
   if (const auto* scroll = std::get_if<Scroll>(&request.action)) {
     QF_TRY(validate_scroll_steps(scroll->delta_x, scroll->delta_y));
   }
@@ -120,9 +132,11 @@ Outcome handle_act(Session& session, const Act& request) {
 
   auto current = pointer_desktop_snapshot();
   QF_TRY(current);
-  QF_TRY(compare_pointer_desktop(bound_desktop(*binding), *current));
+  QF_TRY(explained(compare_pointer_desktop(bound_desktop(*binding), *current), "desktop",
+                   [&] { return desktop_difference(bound_desktop(*binding), *current); }));
   auto hit = window_at_desktop_offset(*target);
-  QF_TRY(hit);
+  QF_TRY(explained(hit.status(), "window_at_point",
+                   [&] { return RefusalDetail().point("point", target->x, target->y); }));
   const HostIdentity& host = session.open->host;
   auto host_windows = host_window_numbers(host);  // serves every later check of this act
   QF_TRY(host_windows);
@@ -134,7 +148,11 @@ Outcome handle_act(Session& session, const Act& request) {
   // From here on the pointer stays where it was moved, whatever a later check finds.
   auto arrival = move_pointer(*target);
   QF_TRY(arrival);
-  if (arrival->under.window != hit->window) return ErrorCode::target_not_foreground;
+  if (arrival->under.window != hit->window) {
+    return refused(ErrorCode::target_not_foreground, "pointer_arrival", [&] {
+      return window_under_point(target->x, target->y, hit->window, arrival->under);
+    });
+  }
   QF_TRY(check_pointer_target(host, *hit, foreground, *host_windows));
   QF_TRY(recheck_bound_desktop(host, *binding, *hit, *host_windows, foreground));
 

@@ -1,5 +1,6 @@
 #include "session/snapshot_requests.h"
 
+#include "diagnostics/refusal_details.h"
 #include "platform/macos/system_state.h"
 #include "platform/macos_ax/app_windows.h"
 #include "platform/macos_ax/snapshot.h"
@@ -98,7 +99,11 @@ Outcome handle_capture_window(Session& session, const CaptureWindow& request) {
   QF_TRY(topology);
   const Result<std::optional<WindowKey>> foreground = foreground_window();
   QF_TRY(foreground);
-  if (*foreground != tree.recorded_state.foreground) return ErrorCode::foreground_changed;
+  if (*foreground != tree.recorded_state.foreground) {
+    return refused(ErrorCode::foreground_changed, "desktop", [&] {
+      return foreground_difference(tree.recorded_state.foreground, *foreground);
+    });
+  }
   const Result<std::vector<uint64_t>> host_windows = host_window_numbers(session.open->host);
   QF_TRY(host_windows);
   QF_TRY(check_pointer_target(session.open->host, tree.target, *foreground, *host_windows));

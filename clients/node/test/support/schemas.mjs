@@ -21,6 +21,7 @@ export const schemas = {
   response: loadSchema('response.schema.json'),
   desktop: loadSchema('desktop.schema.json'),
   event: loadSchema('event.schema.json'),
+  log: loadSchema('log.schema.json'),
 };
 for (const schema of Object.values(schemas)) ajv.addSchema(schema);
 
@@ -38,6 +39,7 @@ export const validateRequest = validator(schemas.request.$id);
 export const validateResponse = validator(schemas.response.$id);
 export const validateDesktop = validator(schemas.desktop.$id);
 export const validateEvent = validator(schemas.event.$id);
+export const validateLogLine = validator(schemas.log.$id);
 export const validateResult = (op) => validator(`${schemas.response.$id}#/$defs/${op}_result`);
 
 const explain = (validate) => ajv.errorsText(validate.errors, { separator: '; ' });
@@ -95,6 +97,14 @@ export function checkEventLine(line) {
   assert.deepEqual(keys, EVENT_ORDER.filter((key) => keys.includes(key)), `event members out of order: ${line}`);
   assert.match(line, /"x":-?\d+\.\d+(e[+-]?\d+)?,"y":-?\d+\.\d+(e[+-]?\d+)?,/, `locations with a fraction: ${line}`);
   return event;
+}
+
+// One line of the diagnostic log: fits its schema and is written compactly with sorted members.
+export function checkLogLine(line) {
+  const entry = JSON.parse(line);
+  checkValid(validateLogLine, entry, 'log line');
+  if (!/\d{16,}/.test(line)) assert.equal(line, JSON.stringify(sorted(entry)), `log members out of order: ${line}`);
+  return entry;
 }
 
 // Pairs request and response lines as quillfern answers them, one each, in order.

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "diagnostics/refusal_details.h"
 #include "platform/macos/process_info.h"
 #include "platform/macos/system_state.h"
 
@@ -48,9 +49,9 @@ Result<std::vector<uint64_t>> host_window_numbers(const HostIdentity& host) {
   return std::vector<uint64_t>(numbers.begin(), numbers.end());
 }
 
-Status check_pointer_target(const HostIdentity& host, const WindowKey& pointer_window,
-                            const std::optional<WindowKey>& foreground,
-                            const std::vector<uint64_t>& host_windows) {
+static Status pointer_target_verdict(const HostIdentity& host, const WindowKey& pointer_window,
+                                     const std::optional<WindowKey>& foreground,
+                                     const std::vector<uint64_t>& host_windows) {
   if (!foreground) return ErrorCode::target_not_foreground;
   if (owned_by_host(host, pointer_window) || owned_by_host(host, *foreground)) {
     return ErrorCode::host_denied;
@@ -63,6 +64,14 @@ Status check_pointer_target(const HostIdentity& host, const WindowKey& pointer_w
   }
   if (pointer_window.window != foreground->window) return ErrorCode::target_not_foreground;
   return {};
+}
+
+Status check_pointer_target(const HostIdentity& host, const WindowKey& pointer_window,
+                            const std::optional<WindowKey>& foreground,
+                            const std::vector<uint64_t>& host_windows) {
+  return explained(pointer_target_verdict(host, pointer_window, foreground, host_windows),
+                   "pointer_target",
+                   [&] { return target_difference(host, pointer_window, foreground, host_windows); });
 }
 
 std::vector<int32_t> process_ancestors(int32_t pid) {

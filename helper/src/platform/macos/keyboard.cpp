@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "diagnostics/request_counters.h"
 #include "platform/cf_ref.h"
 #include "platform/clock.h"
 #include "platform/macos/key_codes.h"
@@ -65,6 +66,7 @@ Status post_key_event(int32_t pid, CGKeyCode code, bool down, CGEventFlags flags
                                     reinterpret_cast<const UniChar*>(text.data()));
   }
   CGEventPostToPid(pid, event.get());
+  count_event_posted();
   pause_ns(kKeyPacingNs);
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "diagnostics/request_counters.h"
 #include "platform/cf_ref.h"
 #include "platform/clock.h"
 
@@ -37,6 +38,7 @@ Status post_mouse_event(CGEventType type, CGPoint location, CGMouseButton button
   });
   if (!event) return ErrorCode::macos_action_failed;
   CGEventPost(kCGHIDEventTap, event.get());
+  count_event_posted();
   return {};
 }
 
@@ -63,6 +65,7 @@ Status post_scroll_step(int32_t vertical, int32_t horizontal) {
   });
   if (!event) return ErrorCode::macos_action_failed;
   CGEventPost(kCGHIDEventTap, event.get());
+  count_event_posted();
   return {};
 }
 

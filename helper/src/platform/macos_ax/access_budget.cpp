@@ -58,6 +58,12 @@ void AccessBudget::note_answer(AXUIElementRef element, AXError error) {
   if (const std::optional<pid_t> pid = pid_of(element)) timeouts_[*pid] += 1;
 }
 
+void AccessBudget::note_skipped(AXUIElementRef element) {
+  if (const std::optional<pid_t> pid = pid_of(element)) {
+    skipped_[*pid] = gave_up_on(element) ? Skip::unresponsive : Skip::out_of_time;
+  }
+}
+
 AccessScope::AccessScope(std::optional<uint64_t> budget_ms)
     : budget_(budget_ms), previous_(installed()) {
   installed() = &budget_;
@@ -68,9 +74,13 @@ AccessScope::~AccessScope() { installed() = previous_; }
 AccessBudget* current_access_budget() { return installed(); }
 
 bool may_walk_on(AXUIElementRef element) {
-  const AccessBudget* budget = current_access_budget();
-  return budget == nullptr ||
-         (!budget->out_of_time(kWrapUpReserveMs) && !budget->gave_up_on(element));
+  AccessBudget* budget = current_access_budget();
+  if (budget == nullptr ||
+      (!budget->out_of_time(kWrapUpReserveMs) && !budget->gave_up_on(element))) {
+    return true;
+  }
+  budget->note_skipped(element);
+  return false;
 }
 
 bool access_time_left() {

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 
+#include "diagnostics/request_counters.h"
 #include "platform/frameworks.h"
 
 namespace qf {
@@ -33,9 +34,16 @@ class AccessBudget {
   // Counts a timeout (kAXErrorCannotComplete) of a call on `element`.
   void note_answer(AXUIElementRef element, AXError error);
 
+  // Why an application was not asked something in this request (the diagnostic log's).
+  enum class Skip { unresponsive, out_of_time };
+  void note_skipped(AXUIElementRef element);
+  const std::map<pid_t, Skip>& skipped() const { return skipped_; }
+  const std::map<pid_t, int>& timeouts() const { return timeouts_; }
+
  private:
   std::optional<timespec> deadline_;
   std::map<pid_t, int> timeouts_;  // by pid
+  std::map<pid_t, Skip> skipped_;  // by pid
 };
 
 // Installs a fresh budget for one request; the previous one (if any) returns afterwards.
@@ -60,8 +68,10 @@ template <typename Call>
 std::optional<AXError> ask(AXUIElementRef element, const Call& call) {
   AccessBudget* budget = current_access_budget();
   if (budget != nullptr && (budget->out_of_time() || budget->gave_up_on(element))) {
+    budget->note_skipped(element);
     return std::nullopt;
   }
+  count_round_trip();
   const AXError error = call();
   if (budget != nullptr) budget->note_answer(element, error);
   return error;
