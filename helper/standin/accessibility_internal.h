@@ -85,6 +85,15 @@ void make_frontmost(App& app);
 // on-screen window of layer 0.
 bool owns_front_window(const App& app);
 
+// ---------------------------------------------------------------- web content
+// Follows a write of AXManualAccessibility or AXEnhancedUserInterface on the application
+// element: the first one written true starts the build of its web content, both false tear
+// it down.
+void note_switch_write(App& app);
+// Whether `element` is a web area whose content the application has not built yet: its
+// AXChildren then reads empty.
+bool web_content_missing(const App& app, const Element& element);
+
 // ---------------------------------------------------------------- values
 // The CF form of an attribute value, as a new reference in `out`; element values become
 // handles of `app`'s elements. Unreadable values and missing elements answer kAXErrorNoValue.

@@ -109,6 +109,11 @@ struct App {
   bool timeout = false;      // every call on the app and its elements times out
   bool unreachable = false;  // nobody answers: every call on its elements fails
   uint64_t round_trip_us = 0;  // how long each call that reaches the app takes to answer
+  // Web content (the children of AXWebArea elements) is built this many ms after either
+  // accessibility switch is first written true, and torn down when both are written false
+  // again; nullopt: always there.
+  std::optional<uint64_t> accessibility_build_ms;
+  std::optional<uint64_t> switched_on_at_ns;  // uptime of that first write; nullopt: off
 };
 
 struct Faults {

@@ -14,6 +14,7 @@
 
 #include "platform/frameworks.h"
 #include "platform/macos/held_buttons.h"
+#include "platform/macos_ax/full_hierarchy.h"
 #include "platform/macos_ax/node_locator.h"
 #include "protocol/desktop_records.h"
 #include "protocol/geometry.h"
@@ -26,6 +27,8 @@ namespace qf {
 struct OpenState {
   HeldButtons held_buttons;
   HostIdentity host;
+  // The accessibility switches turned on for snapshots: on until the open state ends.
+  FullHierarchyLedger switches;
 };
 
 // The last issued, not yet used capture.

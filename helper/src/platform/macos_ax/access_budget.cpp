@@ -65,12 +65,21 @@ AccessScope::AccessScope(std::optional<uint64_t> budget_ms)
 
 AccessScope::~AccessScope() { installed() = previous_; }
 
+OwedAccessScope::OwedAccessScope() : suspended_(installed()) { installed() = nullptr; }
+
+OwedAccessScope::~OwedAccessScope() { installed() = suspended_; }
+
 AccessBudget* current_access_budget() { return installed(); }
 
 bool may_walk_on(AXUIElementRef element) {
   const AccessBudget* budget = current_access_budget();
   return budget == nullptr ||
          (!budget->out_of_time(kWrapUpReserveMs) && !budget->gave_up_on(element));
+}
+
+bool may_ask(AXUIElementRef element) {
+  const AccessBudget* budget = current_access_budget();
+  return budget == nullptr || (!budget->out_of_time() && !budget->gave_up_on(element));
 }
 
 bool access_time_left() {

@@ -51,6 +51,20 @@ class AccessScope {
   AccessBudget* previous_;
 };
 
+// Work that is owed whatever the request's budget says (putting back what this process
+// changed in another application): for as long as it lasts, calls are made as outside a
+// request, each still bounded by its messaging timeout. The budget returns afterwards.
+class OwedAccessScope {
+ public:
+  OwedAccessScope();
+  ~OwedAccessScope();
+  OwedAccessScope(const OwedAccessScope&) = delete;
+  OwedAccessScope& operator=(const OwedAccessScope&) = delete;
+
+ private:
+  AccessBudget* suspended_;
+};
+
 // The budget of the request being answered; nullptr outside a request.
 AccessBudget* current_access_budget();
 
@@ -70,6 +84,8 @@ std::optional<AXError> ask(AXUIElementRef element, const Call& call) {
 // For walks: whether `element` may still be visited (time is left beyond the wrap-up reserve
 // and its application still answers).
 bool may_walk_on(AXUIElementRef element);
+// Whether a call on `element` would still be sent: time is left and its application answers.
+bool may_ask(AXUIElementRef element);
 // For listings: whether any time is left.
 bool access_time_left();
 

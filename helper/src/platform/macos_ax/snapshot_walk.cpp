@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "protocol/unicode_text.h"
 
 namespace qf {
@@ -119,6 +120,19 @@ void take_pending_texts(SnapshotWalk& walk, A11yNode& node) {
   walk.pending_texts.clear();
 }
 
+// An application builds its web content asynchronously once its switches are turned on: a web
+// area still empty right after that is read again until it has children, while the walk's
+// wait allowance and the request's time last. Empty: the content never came.
+std::vector<AXElement> wait_for_web_content(SnapshotWalk& walk, AXUIElementRef web_area) {
+  while (walk.web_content_wait_left_ms >= kWebContentPollMs && may_walk_on(web_area)) {
+    pause_ms(kWebContentPollMs);
+    walk.web_content_wait_left_ms -= kWebContentPollMs;
+    std::vector<AXElement> children = read_elements(web_area, "AXChildren");
+    if (!children.empty()) return children;
+  }
+  return {};
+}
+
 }  // namespace
 
 SnapshotWalk::SnapshotWalk(double x, double y, const SnapshotLimits& limits)
@@ -182,6 +196,13 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, AXUIElementRef element, u
 
   std::vector<AXElement> children;
   if (!closed) children = elements_of(values[kChildren]);
+  if (children.empty() && walk.web_content_pending && node.role == "AXWebArea") {
+    children = wait_for_web_content(walk, element);
+    if (children.empty()) {
+      walk.truncated = true;
+      node.truncated = true;
+    }
+  }
   bool wrapper = kind.wrapper_candidate && children.size() == 1;
   if (wrapper) walk.folded += 1;
 

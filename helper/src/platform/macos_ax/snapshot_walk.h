@@ -20,6 +20,10 @@ inline constexpr uint32_t kDefaultMaxDepth = 25;
 inline constexpr uint32_t kMaxDepthCap = 48;
 inline constexpr uint64_t kSizeEstimateBudget = 0x1FFFFF;
 inline constexpr uint32_t kHierarchyDepthLimit = 96;
+// How long a walk waits, in all, for web content an application builds after its switches
+// were just turned on, and how often it looks again.
+inline constexpr uint64_t kWebContentWaitMs = 1000;
+inline constexpr uint64_t kWebContentPollMs = 50;
 
 struct SnapshotWalk {
   SnapshotWalk(double origin_x, double origin_y, const SnapshotLimits& limits);
@@ -38,6 +42,9 @@ struct SnapshotWalk {
   bool include_static = true;
   bool truncated = false;
   bool out_of_time = false;  // the request's time ran out, or the application stopped answering
+  // The switches were turned on just before the walk: an empty web area may still be filling.
+  bool web_content_pending = false;
+  uint64_t web_content_wait_left_ms = kWebContentWaitMs;
   // The names of the two reads of every element, made once for the walk.
   AttributeNames identity_names;
   AttributeNames node_names;         // AXChildren included
