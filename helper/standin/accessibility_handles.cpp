@@ -36,14 +36,14 @@ void wait_us(uint64_t us) {
   standin_nanosleep(&pause, nullptr);
 }
 
+}  // namespace
+
 void wait_out_timeout(const AXElementObject& handle) {
   float seconds =
       handle.messaging_timeout > 0 ? handle.messaging_timeout : global_messaging_timeout();
   if (seconds <= 0) seconds = kDefaultMessagingTimeout;
   wait_us(static_cast<uint64_t>(std::llround(static_cast<double>(seconds) * 1e6)));
 }
-
-}  // namespace
 
 void enter_call() {
   ++call_counts().ax_calls;

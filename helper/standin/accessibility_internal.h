@@ -38,6 +38,10 @@ struct Resolved {
 // messaging timeout), kAXErrorInvalidUIElement for an element that left the desktop.
 AXError resolve(AXUIElementRef ref, Resolved& out);
 
+// Waits out the messaging timeout of `handle` on the stand-in clock: its own, else the global
+// one, else the system's default.
+void wait_out_timeout(const AXElementObject& handle);
+
 // The attribute or action name a caller passed; nullopt for NULL or a non-string.
 std::optional<std::string> name_of(CFStringRef name);
 

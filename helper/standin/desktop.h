@@ -89,6 +89,9 @@ struct Element {
   std::set<std::string> settable;                 // attribute names that accept writes
   std::map<std::string, AXError> errors;          // attribute or action name -> error answered
   OnPress on_press;
+  // A press opens a menu or runs a modal loop: it takes effect, but its reply waits for the
+  // loop, so the call answers kAXErrorCannotComplete once the messaging timeout has passed.
+  bool press_runs_modal = false;
   std::vector<ElementPtr> children;
   std::weak_ptr<Element> parent;
   int32_t pid = 0;                                // owning application

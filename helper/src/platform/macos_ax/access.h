@@ -97,8 +97,10 @@ std::vector<std::string> action_names(AXUIElementRef element);
 // The role, "AXUnknown" when it cannot be read.
 std::string read_role(AXUIElementRef element);
 
-// ok, or a11y_action_failed. -25202/-25204 with an element whose role can no longer be read
-// count as done; -25205 or -25206 for "AXOpen" counts as done.
+// ok, or a11y_action_failed. -25204 from an application that then answers a read of the
+// element's role counts as delivered (and as no timeout of the application); -25202/-25204
+// with an element that is gone (its role read answers anything but success or -25204) count
+// as done; -25205 or -25206 for "AXOpen" counts as done.
 Status perform_action(AXUIElementRef element, std::string_view action);
 Status set_focused(AXUIElementRef element);
 Status set_string_value(AXUIElementRef element, std::string_view text);

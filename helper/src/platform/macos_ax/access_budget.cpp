@@ -58,6 +58,13 @@ void AccessBudget::note_answer(AXUIElementRef element, AXError error) {
   if (const std::optional<pid_t> pid = pid_of(element)) timeouts_[*pid] += 1;
 }
 
+void AccessBudget::forgive_timeout(AXUIElementRef element) {
+  const std::optional<pid_t> pid = pid_of(element);
+  if (!pid) return;
+  const auto found = timeouts_.find(*pid);
+  if (found != timeouts_.end() && found->second > 0) found->second -= 1;
+}
+
 AccessScope::AccessScope(std::optional<uint64_t> budget_ms)
     : budget_(budget_ms), previous_(installed()) {
   installed() = &budget_;

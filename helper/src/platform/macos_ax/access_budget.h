@@ -32,6 +32,9 @@ class AccessBudget {
   bool gave_up_on(AXUIElementRef element) const;
   // Counts a timeout (kAXErrorCannotComplete) of a call on `element`.
   void note_answer(AXUIElementRef element, AXError error);
+  // Takes back the last timeout counted for `element`'s application: the call was answered
+  // late for a reason of its own, not because the application stopped answering.
+  void forgive_timeout(AXUIElementRef element);
 
  private:
   std::optional<timespec> deadline_;
