@@ -694,6 +694,95 @@ TEST(StandinAccessibilityFile, ActivationSequenceOnALoadedDesktop) {
   EXPECT_EQ(live_objects(), before);
 }
 
+// How many children AXChildren reads of `element`.
+std::size_t child_count(AXUIElementRef element) {
+  Read children = read(element, "AXChildren");
+  EXPECT_EQ(children.error, kAXErrorSuccess);
+  return children.value ? static_cast<std::size_t>(
+                              CFArrayGetCount(static_cast<CFArrayRef>(children.value.get())))
+                        : 0;
+}
+
+// The first child of the application's first window.
+AXRef first_of_window(AXUIElementRef app) {
+  Read windows = read(app, "AXWindows");
+  auto window = static_cast<AXUIElementRef>(
+      CFArrayGetValueAtIndex(static_cast<CFArrayRef>(windows.value.get()), 0));
+  Read children = read(window, "AXChildren");
+  return AXRef::retain(static_cast<AXUIElementRef>(
+      CFArrayGetValueAtIndex(static_cast<CFArrayRef>(children.value.get()), 0)));
+}
+
+// Web content is built a while after a switch is first written on, on the stand-in clock,
+// and torn down when both are off again; other elements keep their children throughout.
+TEST(StandinAccessibilityFile, WebContentIsBuiltAfterTheSwitchesGoOn) {
+  reset_desktop();
+  load_desktop_json(nlohmann::json::parse(R"({
+    "apps": [{"pid": 600, "manual_accessibility": false, "enhanced_user_interface": false,
+              "accessibility_build_ms": 300,
+              "windows": [{"number": 41, "element": {"role": "AXWindow", "children": [
+                {"role": "AXWebArea", "children": [{"role": "AXButton", "title": "Go"}]}]}}]}]
+  })"));
+  const long before = live_objects();
+  {
+    AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+    AXRef web_area = first_of_window(app.get());
+    EXPECT_EQ(child_count(web_area.get()), 0u);  // never switched on
+    advance_clock_ms(1000);
+    EXPECT_EQ(child_count(web_area.get()), 0u);
+
+    ASSERT_EQ(write(app.get(), "AXManualAccessibility", kCFBooleanTrue), kAXErrorSuccess);
+    advance_clock_ms(299);
+    EXPECT_EQ(child_count(web_area.get()), 0u);
+    // The second switch does not start the build again.
+    ASSERT_EQ(write(app.get(), "AXEnhancedUserInterface", kCFBooleanTrue), kAXErrorSuccess);
+    advance_clock_ms(1);
+    EXPECT_EQ(child_count(web_area.get()), 1u);
+
+    // One switch off keeps the content; both off tear it down until a switch goes on anew.
+    for (const char* name : {"AXEnhancedUserInterface", "AXManualAccessibility"}) {
+      EXPECT_EQ(child_count(web_area.get()), 1u) << name;
+      ASSERT_EQ(write(app.get(), name, kCFBooleanFalse), kAXErrorSuccess);
+    }
+    EXPECT_EQ(child_count(web_area.get()), 0u);
+    ASSERT_EQ(write(app.get(), "AXEnhancedUserInterface", kCFBooleanTrue), kAXErrorSuccess);
+    EXPECT_EQ(child_count(web_area.get()), 0u);
+    advance_clock_ms(300);
+    EXPECT_EQ(child_count(web_area.get()), 1u);
+  }
+  EXPECT_EQ(live_objects(), before);
+}
+
+// A press that runs a modal loop takes effect, answers kAXErrorCannotComplete once the
+// handle's messaging timeout has passed, and leaves the application answering.
+TEST(StandinAccessibilityFile, PressThatRunsAModalAnswersAtTheTimeout) {
+  reset_desktop();
+  load_desktop_json(nlohmann::json::parse(R"({
+    "windows": [{"number": 41, "pid": 600, "x": 0, "y": 0, "width": 10, "height": 10},
+                {"number": 42, "pid": 600, "x": 0, "y": 0, "width": 10, "height": 10}],
+    "apps": [{"pid": 600, "windows": [{"number": 41, "element": {"role": "AXWindow", "children": [
+      {"role": "AXPopUpButton", "title": "Size", "actions": ["AXPress"], "press_runs_modal": true,
+       "on_press": {"raise_window": 42}}]}}]}]
+  })"));
+  const long before = live_objects();
+  {
+    std::vector<std::string> performed;
+    set_action_hook([&](const ElementPtr&, const std::string& name) { performed.push_back(name); });
+    AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+    AXRef pop_up = first_of_window(app.get());
+    ASSERT_EQ(AXUIElementSetMessagingTimeout(pop_up.get(), 0.25f), kAXErrorSuccess);
+    const uint64_t start = clock_offset_ns();
+    EXPECT_EQ(perform(pop_up.get(), "AXPress"), kAXErrorCannotComplete);
+    EXPECT_EQ(clock_offset_ns() - start, 250'000'000ull);
+    EXPECT_EQ(desktop().windows.front().number, 42u);  // the press took effect
+    EXPECT_EQ(performed, std::vector<std::string>{"AXPress"});
+    EXPECT_EQ(text_of(read(pop_up.get(), "AXTitle").value.get()), "Size");
+    EXPECT_EQ(clock_offset_ns() - start, 250'000'000ull);
+    set_action_hook(nullptr);
+  }
+  EXPECT_EQ(live_objects(), before);
+}
+
 TEST(StandinAXValue, HoldsPointsSizesAndRectangles) {
   const long before = live_objects();
   const CGPoint point{1.5, -2};

@@ -78,15 +78,12 @@ OwedAccessScope::~OwedAccessScope() { installed() = suspended_; }
 
 AccessBudget* current_access_budget() { return installed(); }
 
-bool may_walk_on(AXUIElementRef element) {
+bool may_walk_on(AXUIElementRef element) { return may_ask(element, kWrapUpReserveMs); }
+
+bool may_ask(AXUIElementRef element, uint64_t reserve_ms) {
   const AccessBudget* budget = current_access_budget();
   return budget == nullptr ||
-         (!budget->out_of_time(kWrapUpReserveMs) && !budget->gave_up_on(element));
-}
-
-bool may_ask(AXUIElementRef element) {
-  const AccessBudget* budget = current_access_budget();
-  return budget == nullptr || (!budget->out_of_time() && !budget->gave_up_on(element));
+         (!budget->out_of_time(reserve_ms) && !budget->gave_up_on(element));
 }
 
 bool access_time_left() {

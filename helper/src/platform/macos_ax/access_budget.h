@@ -87,8 +87,9 @@ std::optional<AXError> ask(AXUIElementRef element, const Call& call) {
 // For walks: whether `element` may still be visited (time is left beyond the wrap-up reserve
 // and its application still answers).
 bool may_walk_on(AXUIElementRef element);
-// Whether a call on `element` would still be sent: time is left and its application answers.
-bool may_ask(AXUIElementRef element);
+// Whether a call on `element` would still be sent with `reserve_ms` to spare: more than that
+// is left before the deadline and its application answers.
+bool may_ask(AXUIElementRef element, uint64_t reserve_ms = 0);
 // For listings: whether any time is left.
 bool access_time_left();
 

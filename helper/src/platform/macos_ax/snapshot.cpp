@@ -38,9 +38,9 @@ Result<TreeSnapshot> take_snapshot(const HostIdentity& host, const WindowKey& ta
 
   TreeSnapshot snapshot;
   // The menus are read before the walk, which would otherwise spend their time on a slow
-  // application; when even they do not fit the request's time, the tree says it is cut.
-  snapshot.menus = menu_bar_titles(application->get());
-  const bool menus_cut = !may_ask(application->get());
+  // application; menus cut short to leave the walk its time mark the tree cut.
+  MenuTitles menus = menu_bar_titles(application->get());
+  snapshot.menus = std::move(menus.titles);
 
   SnapshotWalk walk(frame->x, frame->y, limits);
   walk.web_content_pending = just_exposed;
@@ -55,7 +55,7 @@ Result<TreeSnapshot> take_snapshot(const HostIdentity& host, const WindowKey& ta
                             round_to_int32(frame->y - topology->origin_y),
                             round_to_int32(frame->width), round_to_int32(frame->height)};
   snapshot.node_count = walk.numbered - walk.folded;
-  snapshot.truncated = walk.truncated || menus_cut;
+  snapshot.truncated = walk.truncated || menus.cut;
   snapshot.root = std::move(*root);
   snapshot.locators = std::move(walk.locators);
   return snapshot;

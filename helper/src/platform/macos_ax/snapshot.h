@@ -67,7 +67,13 @@ Result<TreeSnapshot> take_snapshot(const HostIdentity& host, const WindowKey& ta
                                    FullHierarchyLedger* switches = nullptr);
 
 // The trimmed titles of the menu bar's items, "Apple" and empty ones left out, at most 24.
-std::vector<std::string> menu_bar_titles(AXUIElementRef application);
+// The reading stops while the request still has time for the walk that follows it; `cut` then
+// says that titles may be missing.
+struct MenuTitles {
+  std::vector<std::string> titles;
+  bool cut = false;
+};
+MenuTitles menu_bar_titles(AXUIElementRef application);
 
 // Wire forms; every object's members come out in ascending key order.
 nlohmann::json a11y_node_json(const A11yNode& node);
