@@ -41,6 +41,11 @@ AXError resolve(AXUIElementRef ref, Resolved& out);
 // Waits out the messaging timeout of `handle` on the stand-in clock: its own, else the global
 // one, else the system's default.
 void wait_out_timeout(const AXElementObject& handle);
+// Answering with `count` children of the target costs its application count times the
+// element's children_cost_us, waited on the stand-in clock. A cost beyond the handle's
+// messaging timeout is not waited for: the caller gives up at the timeout, and the call
+// answers kAXErrorCannotComplete.
+AXError charge_children(const Resolved& target, std::size_t count);
 
 // The attribute or action name a caller passed; nullopt for NULL or a non-string.
 std::optional<std::string> name_of(CFStringRef name);

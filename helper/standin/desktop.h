@@ -92,6 +92,8 @@ struct Element {
   // A press opens a menu or runs a modal loop: it takes effect, but its reply waits for the
   // loop, so the call answers kAXErrorCannotComplete once the messaging timeout has passed.
   bool press_runs_modal = false;
+  // What answering with this element's children costs the application, per child returned.
+  uint64_t children_cost_us = 0;
   std::vector<ElementPtr> children;
   std::weak_ptr<Element> parent;
   int32_t pid = 0;                                // owning application

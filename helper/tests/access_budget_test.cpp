@@ -217,6 +217,47 @@ TEST_F(AccessBudgetTest, PressThatRunsAModalIsCommittedAndNoTimeout) {
   standin::set_action_hook(nullptr);
 }
 
+json huge_table(const char* title, int rows) {
+  json table = element("AXTable", {{"title", title}, {"children_cost_us", 50}});
+  table["frame"] = {100, 100, 400, 300};
+  json& children = table["children"] = json::array();
+  for (int i = 0; i < rows; ++i) children.push_back(element("AXRow", {{"title", "R" + std::to_string(i)}}));
+  return table;
+}
+
+// A table of 20 000 rows cannot answer all its children within the messaging timeout: the
+// table keeps its role, title and frame, its first rows come in ranges, its neighbours stay,
+// and the application is not taken for hung, however many such tables there are.
+TEST_F(AccessBudgetTest, HugeTablesKeepTheirNodeAndTheApplication) {
+  load_behind_hung_apps(0, {buttons(1)[0], huge_table("Rows", 20000)});
+  uint64_t elapsed = 0;
+  const json snapshot = timed(R"({"op":"a11y_snapshot","id":1})", elapsed);
+  ASSERT_EQ(snapshot["ok"], true) << code_of(snapshot);
+  const json& tree = snapshot["result"]["tree"];
+  EXPECT_EQ(tree["truncated"], true);
+  const json& children = tree["root"]["children"];
+  ASSERT_EQ(children.size(), 2u) << tree;
+  EXPECT_EQ(children[0]["title"], "B0");
+  const json& table = children[1];
+  EXPECT_EQ(table["role"], "AXTable");
+  EXPECT_EQ(table["bounds"], json::parse("[0, 20, 400, 300]"));
+  EXPECT_EQ(table["truncated"], true);
+  ASSERT_GE(table["children"].size(), 1000u);
+  EXPECT_EQ(table["children"][0]["title"], "R0");
+  EXPECT_EQ(table["children"][999]["title"], "R999");
+  EXPECT_LE(elapsed, ms_to_ns(kSnapshotBudgetMs));
+
+  // Three of them, their rows out of the depth budget: each costs a timeout, none a strike.
+  load_behind_hung_apps(0, {huge_table("A", 20000), huge_table("B", 20000), huge_table("C", 20000)});
+  const json shallow = timed(R"({"op":"a11y_snapshot","id":2,"max_depth":2})", elapsed);
+  ASSERT_EQ(shallow["ok"], true) << code_of(shallow);
+  const json& tables = shallow["result"]["tree"]["root"]["children"];
+  ASSERT_EQ(tables.size(), 3u) << shallow;
+  for (const json& one : tables) EXPECT_EQ(one["role"], "AXTable") << one;
+  EXPECT_EQ(shallow["result"]["tree"]["window_title"], "Notes");
+  EXPECT_LE(elapsed, ms_to_ns(kSnapshotBudgetMs));
+}
+
 // Handles read through the application element carry no timeout of their own: they wait the
 // global one, which quillfern sets to the same 0.25 s (a Mac's default is about 6 s).
 TEST_F(AccessBudgetTest, ChildElementsOfAHungApplicationWaitAQuarterSecondEach) {

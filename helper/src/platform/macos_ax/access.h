@@ -56,6 +56,12 @@ class AttributeValues {
  public:
   AttributeValues() = default;
   AttributeValues(CFRef<CFArrayRef> values, std::size_t count);
+  // The answer of a call that failed; nullopt: the call was never sent.
+  static AttributeValues failed(std::optional<AXError> answer);
+
+  // The call was sent and gave up at the messaging timeout: one slow attribute holds up the
+  // answer to all of them, so those that are quick may still be read on their own.
+  bool timed_out() const { return failure_ == kAXErrorCannotComplete; }
 
   // The value read for the name at `index`; nullptr when none was.
   CFTypeRef operator[](std::size_t index) const;
@@ -71,6 +77,7 @@ class AttributeValues {
 
   CFRef<CFArrayRef> values_;
   std::size_t count_ = 0;
+  std::optional<AXError> failure_;
 };
 // The names of a batched read as the call takes them. Walks that read the same names of many
 // elements make them once.
@@ -86,6 +93,19 @@ class AttributeNames {
 };
 AttributeValues read_attributes(AXUIElementRef element, const AttributeNames& names);
 AttributeValues read_attributes(AXUIElementRef element, std::span<const std::string_view> names);
+
+// ---------------------------------------------------------------- large arrays
+// For arrays too large to answer within the messaging timeout (the children of a table or
+// outline with thousands of rows): the length alone (AXUIElementGetAttributeValueCount), and
+// at most `max_count` elements from `index` on (AXUIElementCopyAttributeValues), each in one
+// round trip. nullopt when the call failed or was not sent; `answer` then gets the call's
+// answer (kAXErrorFailure when nothing was sent).
+std::optional<std::size_t> attribute_count(AXUIElementRef element, std::string_view attribute);
+std::optional<std::vector<AXElement>> read_element_range(AXUIElementRef element,
+                                                         std::string_view attribute,
+                                                         std::size_t index,
+                                                         std::size_t max_count,
+                                                         AXError& answer);
 
 // ---------------------------------------------------------------- one attribute
 std::optional<std::string> read_text(AXUIElementRef element, std::string_view attribute);

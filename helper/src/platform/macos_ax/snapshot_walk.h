@@ -49,6 +49,7 @@ struct SnapshotWalk {
   AttributeNames identity_names;
   AttributeNames node_names;         // AXChildren included
   AttributeNames closed_node_names;  // for roles whose children are never read
+  AttributeNames quick_node_names;   // without AXValue and AXChildren, which may be slow
 };
 
 // The node of `element`, or nothing when it is dropped or a budget ran out. `path` holds the
