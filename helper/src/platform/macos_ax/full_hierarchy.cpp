@@ -1,5 +1,7 @@
 #include "platform/macos_ax/full_hierarchy.h"
 
+#include "platform/macos_ax/access.h"
+
 namespace qf {
 namespace {
 

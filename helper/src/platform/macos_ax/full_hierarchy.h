@@ -17,7 +17,7 @@
 
 #include <map>
 
-#include "platform/macos_ax/access.h"
+#include "platform/frameworks.h"
 
 namespace qf {
 
