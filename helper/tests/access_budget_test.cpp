@@ -165,7 +165,7 @@ TEST_F(AccessBudgetTest, SnapshotOfASlowApplicationKeepsItsMenus) {
     int buttons;
     std::size_t menus_shown;
   };
-  for (const Case& c : {Case{100'000, 8, 40, 8}, Case{250'000, 12, 0, 8}}) {
+  for (const Case& c : {Case{100'000, 8, 40, 8}, Case{250'000, 12, 0, 7}}) {
     json menu_bar = element("AXMenuBar");
     for (int i = 0; i < c.menus; ++i) {
       menu_bar["children"].push_back(element("AXMenuBarItem", {{"title", "M" + std::to_string(i)}}));

@@ -27,8 +27,7 @@ Outcome handle_open(Session& session, const Open&) {
     return ErrorCode::macos_action_failed;
   }
 
-  session.open =
-      OpenState{HeldButtons{}, HostIdentity{host->pid, host->start_us}, FullHierarchyLedger{}};
+  session.open = OpenState{HeldButtons{}, HostIdentity{host->pid, host->start_us}};
   return Outcome::success();
 }
 
@@ -40,7 +39,7 @@ Outcome handle_a11y_probe(Session&, const A11yProbe&) {
 void end_open_state(Session& session) {
   if (!session.open) return;
   release_held_buttons(session.open->held_buttons);
-  session.open->switches.put_back();
+  session.switches.put_back();
   session.open.reset();
 }
 

@@ -27,8 +27,6 @@ namespace qf {
 struct OpenState {
   HeldButtons held_buttons;
   HostIdentity host;
-  // The accessibility switches turned on for snapshots: on until the open state ends.
-  FullHierarchyLedger switches;
 };
 
 // The last issued, not yet used capture.
@@ -78,6 +76,8 @@ struct Session {
   std::optional<FrameBinding> binding;
   std::optional<TreeRecord> tree;
   WindowRegistry window_registry;
+  // The accessibility switches that snapshots turned on: on until the open state ends.
+  FullHierarchyLedger switches;
   // The stop flag that the signal handlers set (the one value shared with them), read
   // between the steps of long work; none in tests that never stop.
   const std::atomic<bool>* stop = nullptr;
