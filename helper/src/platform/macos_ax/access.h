@@ -62,6 +62,8 @@ class AttributeValues {
   // The call was sent and gave up at the messaging timeout: one slow attribute holds up the
   // answer to all of them, so those that are quick may still be read on their own.
   bool timed_out() const { return failure_ == kAXErrorCannotComplete; }
+  // The call was answered.
+  bool answered() const { return static_cast<bool>(values_); }
 
   // The value read for the name at `index`; nullptr when none was.
   CFTypeRef operator[](std::size_t index) const;

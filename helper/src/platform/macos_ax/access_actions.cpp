@@ -46,7 +46,7 @@ Status perform_action(AXUIElementRef element, std::string_view action) {
       // The application answers again: the action was delivered, and its reply is held by
       // the menu tracking or modal loop it started (a pop-up button, a button that runs a
       // sheet or an alert). Not a sign of a hung application.
-      if (AccessBudget* budget = current_access_budget()) budget->forgive_timeout(element);
+      forgive_timeout(element);
       return {};
     }
     // A press that closes its own window or menu often answers like this: when the element

@@ -78,6 +78,10 @@ OwedAccessScope::~OwedAccessScope() { installed() = suspended_; }
 
 AccessBudget* current_access_budget() { return installed(); }
 
+void forgive_timeout(AXUIElementRef element) {
+  if (AccessBudget* budget = current_access_budget()) budget->forgive_timeout(element);
+}
+
 bool may_walk_on(AXUIElementRef element) { return may_ask(element, kWrapUpReserveMs); }
 
 bool may_ask(AXUIElementRef element, uint64_t reserve_ms) {

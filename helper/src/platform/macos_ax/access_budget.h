@@ -84,6 +84,11 @@ std::optional<AXError> ask(AXUIElementRef element, const Call& call) {
   return error;
 }
 
+// Takes back, in the request's budget, the last timeout of `element`'s application: the call
+// was answered late for a reason of its own (a modal loop, a huge answer), and the
+// application went on answering.
+void forgive_timeout(AXUIElementRef element);
+
 // For walks: whether `element` may still be visited (time is left beyond the wrap-up reserve
 // and its application still answers).
 bool may_walk_on(AXUIElementRef element);

@@ -146,7 +146,8 @@ std::vector<AXElement> children_in_ranges(const SnapshotWalk& walk, AXUIElementR
   const std::optional<std::size_t> count = attribute_count(element, "AXChildren");
   if (!count) return children;
   const uint32_t used = walk.numbered - walk.folded;
-  const std::size_t wanted = std::min<std::size_t>(*count, walk.max_nodes > used ? walk.max_nodes - used : 0);
+  const std::size_t room = walk.max_nodes > used ? walk.max_nodes - used : 0;
+  const std::size_t wanted = std::min(*count, room);
   std::size_t range = kChildRange;
   while (children.size() < wanted && may_walk_on(element)) {
     AXError answer = kAXErrorSuccess;
@@ -157,7 +158,7 @@ std::vector<AXElement> children_in_ranges(const SnapshotWalk& walk, AXUIElementR
       continue;
     }
     if (answer != kAXErrorCannotComplete || range / 2 < kSmallestChildRange) break;
-    if (AccessBudget* budget = current_access_budget()) budget->forgive_timeout(element);
+    forgive_timeout(element);
     range /= 2;
   }
   return children;
@@ -213,9 +214,7 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, AXUIElementRef element, u
   const bool read_apart = values.timed_out();
   if (read_apart) {
     values = read_attributes(element, walk.quick_node_names);
-    if (!values.timed_out()) {
-      if (AccessBudget* budget = current_access_budget()) budget->forgive_timeout(element);
-    }
+    if (values.answered()) forgive_timeout(element);
     node.truncated = true;
     walk.truncated = true;
   }
