@@ -191,7 +191,8 @@ TEST_F(AccessTest, PerformActionTellsDoneFromFailed) {
       {"AXPress", {{"AXPress", -25204}, {"AXRole", -25204}}, false},   // no longer answers
       {"AXOpen", {{"AXOpen", -25205}}, true},   // attribute unsupported, as older applications say
       {"AXOpen", {{"AXOpen", -25206}}, true},   // action unsupported
-      {"AXOpen", {{"AXOpen", -25204}}, false},
+      {"AXOpen", {{"AXOpen", -25204}}, true},   // answered late, as a press can be
+      {"AXOpen", {{"AXOpen", -25200}}, false},
       {"AXPress", {{"AXPress", -25205}}, false},
       {"AXPress", {{"AXPress", -25206}}, false},
       {"AXPress", {{"AXPress", -25200}}, false},
