@@ -783,6 +783,72 @@ TEST(StandinAccessibilityFile, PressThatRunsAModalAnswersAtTheTimeout) {
   EXPECT_EQ(live_objects(), before);
 }
 
+// A container's children cost its application time per child answered: a whole read past
+// the timeout fails at the timeout, batched or not; a count costs nothing, a range its size.
+// Ranges answer what lies within the array and refuse what does not.
+TEST(StandinAccessibilityFile, LargeContainersAnswerCountsAndRanges) {
+  reset_desktop();
+  nlohmann::json rows = nlohmann::json::array();
+  for (int i = 0; i < 20000; ++i) rows.push_back({{"role", "AXRow"}});
+  nlohmann::json table = {{"role", "AXTable"}, {"title", "T"}, {"children_cost_us", 50}};
+  table["children"] = std::move(rows);
+  load_desktop_json({{"apps", {{{"pid", 600}, {"windows", {{{"number", 41},
+      {"element", {{"role", "AXWindow"}, {"children", {table}}}}}}}}}}});
+  const long before = live_objects();
+  {
+    AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+    AXRef table_ref = first_of_window(app.get());
+    ASSERT_EQ(AXUIElementSetMessagingTimeout(table_ref.get(), 0.25f), kAXErrorSuccess);
+    const auto children = cf_string("AXChildren");
+
+    uint64_t start = clock_offset_ns();
+    EXPECT_EQ(read(table_ref.get(), "AXChildren").error, kAXErrorCannotComplete);
+    CFRef<CFArrayRef> batch;
+    const auto title = cf_string("AXTitle");
+    const void* names[] = {title.get(), children.get()};
+    const auto name_array = CFRef<CFArrayRef>::adopt(
+        CFArrayCreate(kCFAllocatorDefault, names, 2, &kCFTypeArrayCallBacks));
+    EXPECT_EQ(AXUIElementCopyMultipleAttributeValues(table_ref.get(), name_array.get(), 0,
+                                                     batch.out()),
+              kAXErrorCannotComplete);
+    EXPECT_EQ(clock_offset_ns() - start, 2 * 250'000'000ull);
+
+    start = clock_offset_ns();
+    CFIndex count = 0;
+    EXPECT_EQ(AXUIElementGetAttributeValueCount(table_ref.get(), children.get(), &count),
+              kAXErrorSuccess);
+    EXPECT_EQ(count, 20000);
+    EXPECT_EQ(clock_offset_ns() - start, 0u);
+    EXPECT_EQ(text_of(read(table_ref.get(), "AXTitle").value.get()), "T");  // still answering
+
+    struct Range {
+      CFIndex index, max;
+      AXError error;
+      CFIndex answered;
+    };
+    for (const Range& r : {Range{0, 100, kAXErrorSuccess, 100}, Range{19990, 100, kAXErrorSuccess, 10},
+                           Range{0, 4999, kAXErrorSuccess, 4999}, Range{0, 5001, kAXErrorCannotComplete, 0},
+                           Range{-1, 1, kAXErrorIllegalArgument, 0}, Range{20000, 1, kAXErrorIllegalArgument, 0},
+                           Range{0, 0, kAXErrorIllegalArgument, 0}}) {
+      start = clock_offset_ns();
+      CFRef<CFArrayRef> values;
+      EXPECT_EQ(AXUIElementCopyAttributeValues(table_ref.get(), children.get(), r.index, r.max,
+                                               values.out()),
+                r.error)
+          << r.index << "+" << r.max;
+      EXPECT_EQ(values ? CFArrayGetCount(values.get()) : 0, r.answered) << r.index << "+" << r.max;
+      const uint64_t cost = r.error == kAXErrorCannotComplete ? 250'000'000ull
+                                                              : static_cast<uint64_t>(r.answered) * 50'000;
+      EXPECT_EQ(clock_offset_ns() - start, cost) << r.index << "+" << r.max;
+    }
+    CFRef<CFArrayRef> not_array;
+    EXPECT_EQ(AXUIElementCopyAttributeValues(table_ref.get(), cf_string("AXTitle").get(), 0, 1,
+                                             not_array.out()),
+              kAXErrorIllegalArgument);
+  }
+  EXPECT_EQ(live_objects(), before);
+}
+
 TEST(StandinAXValue, HoldsPointsSizesAndRectangles) {
   const long before = live_objects();
   const CGPoint point{1.5, -2};
