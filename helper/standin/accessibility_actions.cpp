@@ -7,7 +7,14 @@
 // element lists that attribute (an item without a mark attribute has nothing to show), then
 // raise_window raises that window, then remove takes the element out of the tree so that
 // every handle to it answers kAXErrorInvalidUIElement afterwards. Every other listed action
-// succeeds without an effect of its own. The action hook runs after a successful action.
+// succeeds without an effect of its own. The action hook runs after an action that took
+// effect.
+//
+// An application answers an action only once it has handled it. A press that opens a menu or
+// runs a modal loop (a pop-up button, a button that shows an alert) is handled only when that
+// loop ends: the press takes effect at once, but the caller waits out its messaging timeout
+// and gets kAXErrorCannotComplete (`press_runs_modal`). The application goes on answering
+// other calls meanwhile, as the loop runs on its main thread.
 #include <algorithm>
 #include <string>
 #include <variant>
@@ -57,7 +64,13 @@ extern "C" AXError AXUIElementPerformAction(AXUIElementRef element, CFStringRef 
     if (auto number = ax::enclosing_window_number(*target.app, target.element))
       ax::bring_window_to_front(*number);
   } else if (*name == "AXPress") {
+    const bool runs_modal = current.press_runs_modal;
     ax::press(target);
+    if (runs_modal) {
+      run_action_hook(target.element, *name);
+      ax::wait_out_timeout(*target.handle);
+      return kAXErrorCannotComplete;
+    }
   }
   run_action_hook(target.element, *name);
   return kAXErrorSuccess;

@@ -57,6 +57,11 @@ AXError AXUIElementCopyAttributeValue(AXUIElementRef element, CFStringRef attrib
 AXError AXUIElementCopyMultipleAttributeValues(AXUIElementRef element, CFArrayRef attributes,
                                                AXCopyMultipleAttributeOptions options,
                                                CFArrayRef _Nullable* _Nonnull values);
+AXError AXUIElementGetAttributeValueCount(AXUIElementRef element, CFStringRef attribute,
+                                          CFIndex* count);
+AXError AXUIElementCopyAttributeValues(AXUIElementRef element, CFStringRef attribute,
+                                       CFIndex index, CFIndex maxValues,
+                                       CFArrayRef _Nullable* _Nonnull values);
 AXError AXUIElementCopyAttributeNames(AXUIElementRef element, CFArrayRef _Nullable* _Nonnull names);
 AXError AXUIElementCopyActionNames(AXUIElementRef element, CFArrayRef _Nullable* _Nonnull names);
 AXError AXUIElementSetAttributeValue(AXUIElementRef element, CFStringRef attribute,

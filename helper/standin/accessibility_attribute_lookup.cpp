@@ -6,8 +6,9 @@
 //   kAXErrorNoValue. A `null_attributes` name is unsupported too (a batched read gives it as
 //   kCFNull instead, accessibility_read.cpp).
 // - Every element lists AXChildren, an empty array when it has none, as real applications
-//   commonly do; every element but the application element lists AXParent (a window's and
-//   the menu bar's parent is the application element).
+//   commonly do (a web area whose content is not built yet answers it empty); every element
+//   but the application element lists AXParent (a window's and the menu bar's parent is the
+//   application element).
 // - The application element always lists AXRole ("AXApplication" unless it states another),
 //   AXTitle, AXWindows, AXFocusedWindow, AXMenuBar and AXFrontmost; AXFrontmost reads the
 //   value the application states, or else whether it owns the frontmost ordinary window.
@@ -79,7 +80,11 @@ AXError look_up_attribute(const Resolved& target, const std::string& name, Looku
   if (auto it = element.errors.find(name); it != element.errors.end()) return it->second;
   if (element.null_attributes.count(name) != 0) return kAXErrorAttributeUnsupported;
   if (name == "AXChildren") {
-    out.value = children_of(*target.app, target.element);
+    if (web_content_missing(*target.app, element)) {
+      out.value = std::vector<ElementPtr>{};
+    } else {
+      out.value = children_of(*target.app, target.element);
+    }
     return kAXErrorSuccess;
   }
   if (target.application()) {

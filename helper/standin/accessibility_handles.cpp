@@ -17,6 +17,10 @@
 // - A timing-out application answers kAXErrorCannotComplete to every call on it and on its
 //   elements, after the messaging timeout has passed: the stand-in clock moves on by that
 //   timeout. A batched read fails like this once, as a whole.
+// - Answering with a large array takes the application time: an element's children_cost_us
+//   is paid per child returned (charge_children), by whole reads of AXChildren, batched or
+//   not, and by ranges of it; a count costs nothing. A cost past the messaging timeout fails
+//   the whole call at the timeout, as a hung application's call does.
 // - Every call that asks an application something is one round trip, however many
 //   attributes it names; an application's round_trip_us moves the stand-in clock by that
 //   much per round trip (sleeping for real when the virtual clock is off, as in the binary).
@@ -36,14 +40,30 @@ void wait_us(uint64_t us) {
   standin_nanosleep(&pause, nullptr);
 }
 
-void wait_out_timeout(const AXElementObject& handle) {
+}  // namespace
+
+uint64_t messaging_timeout_us(const AXElementObject& handle) {
   float seconds =
       handle.messaging_timeout > 0 ? handle.messaging_timeout : global_messaging_timeout();
   if (seconds <= 0) seconds = kDefaultMessagingTimeout;
-  wait_us(static_cast<uint64_t>(std::llround(static_cast<double>(seconds) * 1e6)));
+  return static_cast<uint64_t>(std::llround(static_cast<double>(seconds) * 1e6));
 }
 
-}  // namespace
+void wait_out_timeout(const AXElementObject& handle) { wait_us(messaging_timeout_us(handle)); }
+
+AXError charge_children(const Resolved& target, std::size_t count) {
+  if (target.element == nullptr || target.element->children_cost_us == 0 || count == 0) {
+    return kAXErrorSuccess;
+  }
+  const uint64_t cost = target.element->children_cost_us * count;
+  const uint64_t timeout = messaging_timeout_us(*target.handle);
+  if (cost > timeout) {
+    wait_us(timeout);
+    return kAXErrorCannotComplete;
+  }
+  wait_us(cost);
+  return kAXErrorSuccess;
+}
 
 void enter_call() {
   ++call_counts().ax_calls;

@@ -38,6 +38,15 @@ struct Resolved {
 // messaging timeout), kAXErrorInvalidUIElement for an element that left the desktop.
 AXError resolve(AXUIElementRef ref, Resolved& out);
 
+// Waits out the messaging timeout of `handle` on the stand-in clock: its own, else the global
+// one, else the system's default.
+void wait_out_timeout(const AXElementObject& handle);
+// Answering with `count` children of the target costs its application count times the
+// element's children_cost_us, waited on the stand-in clock. A cost beyond the handle's
+// messaging timeout is not waited for: the caller gives up at the timeout, and the call
+// answers kAXErrorCannotComplete.
+AXError charge_children(const Resolved& target, std::size_t count);
+
 // The attribute or action name a caller passed; nullopt for NULL or a non-string.
 std::optional<std::string> name_of(CFStringRef name);
 
@@ -84,6 +93,15 @@ void make_frontmost(App& app);
 // Computed AXFrontmost for an application that does not state one: it owns the frontmost
 // on-screen window of layer 0.
 bool owns_front_window(const App& app);
+
+// ---------------------------------------------------------------- web content
+// Follows a write of AXManualAccessibility or AXEnhancedUserInterface on the application
+// element: the first one written true starts the build of its web content, both false tear
+// it down.
+void note_switch_write(App& app);
+// Whether `element` is a web area whose content the application has not built yet: its
+// AXChildren then reads empty.
+bool web_content_missing(const App& app, const Element& element);
 
 // ---------------------------------------------------------------- values
 // The CF form of an attribute value, as a new reference in `out`; element values become

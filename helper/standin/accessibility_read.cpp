@@ -13,7 +13,10 @@
 // unsupported attribute to come back as kCFNull instead of an error: the element's
 // `null_attributes` do, whatever the options, while reading one alone answers
 // kAXErrorAttributeUnsupported. NULL or anything but an array of strings for the names:
-// kAXErrorIllegalArgument.
+// kAXErrorIllegalArgument. The call is one message: the cost of the children it answers with
+// (charge_children) is paid once, for all of it, and one too slow fails it all.
+#include <variant>
+
 #include "standin/accessibility_attribute_lookup.h"
 
 namespace {
@@ -25,6 +28,13 @@ CFArrayRef string_array(const std::vector<std::string>& texts) {
   strings.reserve(texts.size());
   for (const std::string& text : texts) strings.push_back(make_string(text));
   return make_array_adopting(std::move(strings));
+}
+
+// How many children a read of `name` answers with.
+std::size_t children_in(const std::string& name, const ax::Lookup& found) {
+  if (name != "AXChildren") return 0;
+  const auto* children = std::get_if<std::vector<ElementPtr>>(&found.value);
+  return children == nullptr ? 0 : children->size();
 }
 
 }  // namespace
@@ -42,6 +52,7 @@ AXError AXUIElementCopyAttributeValue(AXUIElementRef element, CFStringRef attrib
   if (AXError error = ax::resolve(element, target)) return error;
   ax::Lookup found;
   if (AXError error = ax::look_up_attribute(target, *name, found)) return error;
+  if (AXError error = ax::charge_children(target, children_in(*name, found))) return error;
   return ax::copy_value_out(found.owner, found.value, value);
 }
 
@@ -61,6 +72,16 @@ AXError AXUIElementCopyMultipleAttributeValues(AXUIElementRef element, CFArrayRe
   }
   ax::Resolved target;
   if (AXError error = ax::resolve(element, target)) return error;
+
+  // One message: a slow attribute holds up the answer to all of them.
+  std::size_t children = 0;
+  for (const std::string& name : names) {
+    ax::Lookup found;
+    if (ax::look_up_attribute(target, name, found) == kAXErrorSuccess) {
+      children += children_in(name, found);
+    }
+  }
+  if (AXError error = ax::charge_children(target, children)) return error;
 
   std::vector<CFTypeRef> out;
   out.reserve(names.size());

@@ -11,7 +11,9 @@
 //   for a number; an attribute without a value takes any of the three. Anything else, and
 //   writes to geometry or element attributes, answer kAXErrorIllegalArgument.
 // - Writing AXMinimized takes the window off screen (or back on); writing AXFrontmost true
-//   makes the application the active one (make_frontmost). Then the action hook runs.
+//   makes the application the active one (make_frontmost); writing an accessibility switch
+//   starts or tears down the application's web content (note_switch_write). Then the action
+//   hook runs.
 #include <set>
 #include <variant>
 
@@ -84,6 +86,10 @@ void apply_write(const Resolved& target, const std::string& name, AttributeValue
       set_window_on_screen(*number, !std::get<bool>(value));
   }
   element.attributes[name] = std::move(value);
+  if (target.application() &&
+      (name == "AXManualAccessibility" || name == "AXEnhancedUserInterface")) {
+    note_switch_write(*target.app);
+  }
 }
 
 }  // namespace

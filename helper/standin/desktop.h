@@ -90,6 +90,11 @@ struct Element {
   std::map<std::string, AXError> errors;          // attribute or action name -> error answered
   std::set<std::string> null_attributes;          // unsupported, given as kCFNull in batched reads
   OnPress on_press;
+  // A press opens a menu or runs a modal loop: it takes effect, but its reply waits for the
+  // loop, so the call answers kAXErrorCannotComplete once the messaging timeout has passed.
+  bool press_runs_modal = false;
+  // What answering with this element's children costs the application, per child returned.
+  uint64_t children_cost_us = 0;
   std::vector<ElementPtr> children;
   std::weak_ptr<Element> parent;
   int32_t pid = 0;                                // owning application
@@ -110,6 +115,11 @@ struct App {
   bool timeout = false;      // every call on the app and its elements times out
   bool unreachable = false;  // nobody answers: every call on its elements fails
   uint64_t round_trip_us = 0;  // how long each call that reaches the app takes to answer
+  // Web content (the children of AXWebArea elements) is built this many ms after either
+  // accessibility switch is first written true, and torn down when both are written false
+  // again; nullopt: always there.
+  std::optional<uint64_t> accessibility_build_ms;
+  std::optional<uint64_t> switched_on_at_ns;  // uptime of that first write; nullopt: off
 };
 
 struct Faults {

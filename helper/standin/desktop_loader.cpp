@@ -157,6 +157,9 @@ App read_app(const json& value, const std::string& path) {
   if (auto* v = members.take("round_trip_us")) {
     app.round_trip_us = read_unsigned(*v, members.path_of("round_trip_us"));
   }
+  if (auto* v = members.take("accessibility_build_ms")) {
+    app.accessibility_build_ms = read_unsigned(*v, members.path_of("accessibility_build_ms"));
+  }
   members.finish();
   return app;
 }

@@ -139,6 +139,12 @@ ElementPtr load(const nlohmann::json& description, const std::string& path, int3
     }
   }
   if (auto* v = members.take("on_press")) element->on_press = read_on_press(*v, members.path_of("on_press"));
+  if (auto* v = members.take("children_cost_us")) {
+    element->children_cost_us = read_unsigned(*v, members.path_of("children_cost_us"));
+  }
+  if (auto* v = members.take("press_runs_modal")) {
+    element->press_runs_modal = read_bool(*v, members.path_of("press_runs_modal"));
+  }
   if (auto* v = members.take("children")) {
     const std::string at = members.path_of("children");
     const auto& array = read_array(*v, at);

@@ -3,6 +3,7 @@
 // once two calls have timed out) and slow ones (a round-trip latency) no longer hold a
 // listing, a snapshot, a read or an activation for tens of seconds.
 #include "platform/macos_ax/access.h"
+#include "platform/macos_ax/access_budget.h"
 #include "session/access_budgets.h"
 #include "standin/desktop.h"
 #include "support/a11y_fixture.h"
@@ -175,6 +176,111 @@ TEST_F(AccessBudgetTest, ActivationByTitleAnsweredPastItsBudgetFails) {
       std::string("Quarterly report");
   const json found = request(R"({"op":"a11y_activate","id":2,"title":"Quarterly"})");
   EXPECT_EQ(found["result"]["window"], 41) << found;
+}
+
+// The menus are read before the walk of a slow application can spend their time: all of
+// them with time to spare, else as many as leave the walk its time, and the tree says so.
+TEST_F(AccessBudgetTest, SnapshotOfASlowApplicationKeepsItsMenus) {
+  struct Case {
+    uint64_t round_trip_us;
+    int menus;
+    int buttons;
+    std::size_t menus_shown;
+  };
+  for (const Case& c : {Case{100'000, 8, 40, 8}, Case{250'000, 12, 0, 7}}) {
+    json menu_bar = element("AXMenuBar");
+    for (int i = 0; i < c.menus; ++i) {
+      menu_bar["children"].push_back(element("AXMenuBarItem", {{"title", "M" + std::to_string(i)}}));
+    }
+    load_behind_hung_apps(0, buttons(c.buttons),
+                          {{"round_trip_us", c.round_trip_us}, {"menu_bar", menu_bar}});
+    uint64_t elapsed = 0;
+    const json snapshot = timed(R"({"op":"a11y_snapshot","id":1})", elapsed);
+    ASSERT_EQ(snapshot["ok"], true) << c.round_trip_us << ": " << code_of(snapshot);
+    const json& tree = snapshot["result"]["tree"];
+    ASSERT_EQ(tree["menus"].size(), c.menus_shown) << c.round_trip_us;
+    EXPECT_EQ(tree["menus"][0], "M0") << c.round_trip_us;
+    EXPECT_EQ(tree["truncated"], true) << c.round_trip_us;
+    EXPECT_EQ(tree["window_title"], "Notes") << c.round_trip_us;
+    EXPECT_LE(elapsed, ms_to_ns(kSnapshotBudgetMs)) << c.round_trip_us;
+  }
+}
+
+// A press that opens a menu or runs a modal loop is answered only when the loop ends: at the
+// messaging timeout it counts as delivered, and not against the application, which answers on.
+TEST_F(AccessBudgetTest, PressThatRunsAModalIsCommittedAndNoTimeout) {
+  load_behind_hung_apps(
+      0, {element("AXPopUpButton",
+                  {{"title", "Size"}, {"actions", {"AXPress"}}, {"press_runs_modal", true}})});
+  const json taken = request(R"({"op":"a11y_snapshot","id":1})");
+  ASSERT_EQ(taken["ok"], true) << taken;
+  const std::string token = taken["result"]["tree_token"];
+  int presses = 0;
+  standin::set_action_hook([&](const standin::ElementPtr&, const std::string&) { ++presses; });
+  uint64_t elapsed = 0;
+  const json pressed = timed(R"({"op":"a11y_act","id":2,"node_ref":1,"action":{"kind":"press"},"tree_token":")" +
+                                 token + R"("})",
+                             elapsed);
+  EXPECT_EQ(pressed, success(2, {{"committed", true}}));
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(elapsed, kTimeoutNs);
+
+  // Within one request, two such presses leave the application trusted to answer.
+  const AccessScope budget(kElementBudgetMs);
+  Result<AXElement> application = open_application(600);
+  ASSERT_TRUE(application.ok());
+  Result<AXElement> window = find_window_element(application->get(), 41);
+  ASSERT_TRUE(window.ok());
+  const std::vector<AXElement> children = read_elements(window->get(), "AXChildren");
+  ASSERT_EQ(children.size(), 1u);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(perform_action(children[0].get(), "AXPress").ok()) << i;
+  EXPECT_EQ(read_text(children[0].get(), "AXTitle"), "Size");
+  EXPECT_EQ(presses, 3);
+  standin::set_action_hook(nullptr);
+}
+
+json huge_table(const char* title, int rows) {
+  json table = element("AXTable", {{"title", title}, {"children_cost_us", 50}});
+  table["frame"] = {100, 100, 400, 300};
+  json& children = table["children"] = json::array();
+  for (int i = 0; i < rows; ++i) children.push_back(element("AXRow", {{"title", "R" + std::to_string(i)}}));
+  return table;
+}
+
+// A table of 20 000 rows cannot answer all its children within the messaging timeout: the
+// table keeps its role, title and frame, its first rows come in ranges, its neighbours stay,
+// and the application is not taken for hung, however many such tables there are.
+TEST_F(AccessBudgetTest, HugeTablesKeepTheirNodeAndTheApplication) {
+  load_behind_hung_apps(0, {buttons(1)[0], huge_table("Rows", 20000)});
+  uint64_t elapsed = 0;
+  // A node budget of 300 keeps the stand-in's own work (real time, which the budget counts
+  // too) small on a loaded machine.
+  const json snapshot = timed(R"({"op":"a11y_snapshot","id":1,"max_nodes":300})", elapsed);
+  ASSERT_EQ(snapshot["ok"], true) << code_of(snapshot);
+  const json& tree = snapshot["result"]["tree"];
+  EXPECT_EQ(tree["truncated"], true);
+  const json& children = tree["root"]["children"];
+  ASSERT_EQ(children.size(), 2u) << tree;
+  EXPECT_EQ(children[0]["title"], "B0");
+  const json& table = children[1];
+  EXPECT_EQ(table["role"], "AXTable");
+  EXPECT_EQ(table["bounds"], json::parse("[0, 20, 400, 300]"));
+  EXPECT_EQ(table["truncated"], true);
+  ASSERT_GE(table["children"].size(), 200u);
+  EXPECT_EQ(table["children"][0]["title"], "R0");
+  EXPECT_EQ(table["children"][199]["title"], "R199");
+  EXPECT_LE(elapsed, ms_to_ns(kSnapshotBudgetMs));
+
+  // Three of them, their rows out of the depth budget: each costs a timeout, none a strike.
+  load_behind_hung_apps(0, {huge_table("A", 20000), huge_table("B", 20000), huge_table("C", 20000)});
+  const json shallow =
+      timed(R"({"op":"a11y_snapshot","id":2,"max_nodes":300,"max_depth":2})", elapsed);
+  ASSERT_EQ(shallow["ok"], true) << code_of(shallow);
+  const json& tables = shallow["result"]["tree"]["root"]["children"];
+  ASSERT_EQ(tables.size(), 3u) << shallow;
+  for (const json& one : tables) EXPECT_EQ(one["role"], "AXTable") << one;
+  EXPECT_EQ(shallow["result"]["tree"]["window_title"], "Notes");
+  EXPECT_LE(elapsed, ms_to_ns(kSnapshotBudgetMs));
 }
 
 // Handles read through the application element carry no timeout of their own: they wait the

@@ -243,12 +243,15 @@ TEST_F(AccessTest, PerformActionTellsDoneFromFailed) {
   };
   const Case cases[] = {
       {"AXPress", json::object(), true},
-      {"AXPress", {{"AXPress", -25204}}, false},                       // still there
+      {"AXPress", {{"AXPress", -25202}}, false},                       // still there
       {"AXPress", {{"AXPress", -25202}, {"AXRole", -25202}}, true},    // gone meanwhile
-      {"AXPress", {{"AXPress", -25204}, {"AXRole", -25204}}, true},
+      {"AXPress", {{"AXPress", -25204}}, true},   // answered late, the application answers on
+      {"AXPress", {{"AXPress", -25204}, {"AXRole", -25202}}, true},    // closed its window
+      {"AXPress", {{"AXPress", -25204}, {"AXRole", -25204}}, false},   // no longer answers
       {"AXOpen", {{"AXOpen", -25205}}, true},   // attribute unsupported, as older applications say
       {"AXOpen", {{"AXOpen", -25206}}, true},   // action unsupported
-      {"AXOpen", {{"AXOpen", -25204}}, false},
+      {"AXOpen", {{"AXOpen", -25204}}, true},   // answered late, as a press can be
+      {"AXOpen", {{"AXOpen", -25200}}, false},
       {"AXPress", {{"AXPress", -25205}}, false},
       {"AXPress", {{"AXPress", -25206}}, false},
       {"AXPress", {{"AXPress", -25200}}, false},

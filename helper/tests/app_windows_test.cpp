@@ -173,7 +173,7 @@ TEST_F(AppWindowsTest, ActivationFailsWhenTheWindowNeverComesForward) {
 TEST_F(AppWindowsTest, ActivationStopsAtTheFirstRefusedStep) {
   const WindowCandidate inbox = listed(51);
   auto& mail = standin::desktop().apps[1];
-  mail.windows[0].element->errors["AXRaise"] = kAXErrorCannotComplete;
+  mail.windows[0].element->errors["AXRaise"] = kAXErrorFailure;
   EXPECT_EQ(activate_candidate(kHost, inbox).error(), ErrorCode::activate_failed);
   mail.windows[0].element->errors.clear();
   mail.element->errors["AXFrontmost"] = kAXErrorFailure;

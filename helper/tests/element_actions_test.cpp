@@ -30,7 +30,7 @@ json window_children() {
       {{"role", "AXSlider"}, {"title", "Volume"}, {"value", 5},
        {"actions", {"AXIncrement", "AXDecrement", "AXShowMenu", "AXScrollToVisible"}}},
       {{"role", "AXButton"}, {"title", "Broken"}, {"actions", {"AXPress"}},
-       {"errors", {{"AXPress", -25204}}}},
+       {"errors", {{"AXPress", -25200}}}},
       {{"role", "AXScrollArea"}, {"title", "List"}, {"frame", {200, 200, 400, 300}}},
       {{"role", "AXButton"}, {"title", "Frameless"}, {"frame", {0, 0, 10, 10}}, {"frame_as", "none"}},
   });

@@ -145,9 +145,10 @@ TEST_F(SnapshotRequestsTest, ForegroundChangingDuringTheWalkIsRefused) {
   EXPECT_FALSE(session().tree.has_value());
 }
 
-// A desktop file that gives Notes both accessibility switches, off: a snapshot turns them on
-// for its walk and off again, whether it succeeds or is refused after the walk.
-TEST_F(SnapshotRequestsTest, AccessibilitySwitchesArePutBackAfterTheSnapshot) {
+// A desktop file that gives Notes both accessibility switches, off: a snapshot turns them on,
+// whether it succeeds or is refused after the walk, and they stay on for the session (later
+// snapshots write nothing) until close puts them back.
+TEST_F(SnapshotRequestsTest, AccessibilitySwitchesArePutBackAtClose) {
   json description = standin::demo_desktop_json();
   for (json& app : description["apps"]) {
     if (app["pid"] != 600) continue;
@@ -165,20 +166,31 @@ TEST_F(SnapshotRequestsTest, AccessibilitySwitchesArePutBackAfterTheSnapshot) {
     writes.push_back(name + (on ? " on" : " off"));
     if (move_foreground && on) put_in_front(51);
   });
+  const std::vector<std::string> on = {"AXManualAccessibility on", "AXEnhancedUserInterface on"};
   const std::vector<std::string> on_then_off = {
       "AXManualAccessibility on", "AXEnhancedUserInterface on", "AXEnhancedUserInterface off",
       "AXManualAccessibility off"};
 
   ASSERT_EQ(snapshot()["ok"], true);
+  ASSERT_EQ(snapshot()["ok"], true);
+  EXPECT_EQ(writes, on);
+  for (const char* name : {"AXManualAccessibility", "AXEnhancedUserInterface"}) {
+    EXPECT_TRUE(std::get<bool>(notes.attributes.at(name))) << name;
+  }
+  EXPECT_TRUE(std::get<bool>(notes.attributes.at("AXFrontmost")));
+  EXPECT_EQ(code_of(call("close")), "ok");
   EXPECT_EQ(writes, on_then_off);
   for (const char* name : {"AXManualAccessibility", "AXEnhancedUserInterface"}) {
     EXPECT_FALSE(std::get<bool>(notes.attributes.at(name))) << name;
   }
-  EXPECT_TRUE(std::get<bool>(notes.attributes.at("AXFrontmost")));
 
+  start_session();
+  open_session();
   writes.clear();
   move_foreground = true;
   EXPECT_EQ(snapshot()["error"]["code"], "foreground_changed");
+  EXPECT_EQ(writes, on);
+  EXPECT_EQ(code_of(call("close")), "ok");
   EXPECT_EQ(writes, on_then_off);
   standin::set_action_hook(nullptr);
 }

@@ -722,6 +722,161 @@ TEST(StandinAccessibilityFile, ActivationSequenceOnALoadedDesktop) {
   EXPECT_EQ(live_objects(), before);
 }
 
+// How many children AXChildren reads of `element`.
+std::size_t child_count(AXUIElementRef element) {
+  Read children = read(element, "AXChildren");
+  EXPECT_EQ(children.error, kAXErrorSuccess);
+  return children.value ? static_cast<std::size_t>(
+                              CFArrayGetCount(static_cast<CFArrayRef>(children.value.get())))
+                        : 0;
+}
+
+// The first child of the application's first window.
+AXRef first_of_window(AXUIElementRef app) {
+  Read windows = read(app, "AXWindows");
+  auto window = static_cast<AXUIElementRef>(
+      CFArrayGetValueAtIndex(static_cast<CFArrayRef>(windows.value.get()), 0));
+  Read children = read(window, "AXChildren");
+  return AXRef::retain(static_cast<AXUIElementRef>(
+      CFArrayGetValueAtIndex(static_cast<CFArrayRef>(children.value.get()), 0)));
+}
+
+// Web content is built a while after a switch is first written on, on the stand-in clock,
+// and torn down when both are off again; other elements keep their children throughout.
+TEST(StandinAccessibilityFile, WebContentIsBuiltAfterTheSwitchesGoOn) {
+  reset_desktop();
+  load_desktop_json(nlohmann::json::parse(R"({
+    "apps": [{"pid": 600, "manual_accessibility": false, "enhanced_user_interface": false,
+              "accessibility_build_ms": 300,
+              "windows": [{"number": 41, "element": {"role": "AXWindow", "children": [
+                {"role": "AXWebArea", "children": [{"role": "AXButton", "title": "Go"}]}]}}]}]
+  })"));
+  const long before = live_objects();
+  {
+    AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+    AXRef web_area = first_of_window(app.get());
+    EXPECT_EQ(child_count(web_area.get()), 0u);  // never switched on
+    advance_clock_ms(1000);
+    EXPECT_EQ(child_count(web_area.get()), 0u);
+
+    ASSERT_EQ(write(app.get(), "AXManualAccessibility", kCFBooleanTrue), kAXErrorSuccess);
+    advance_clock_ms(299);
+    EXPECT_EQ(child_count(web_area.get()), 0u);
+    // The second switch does not start the build again.
+    ASSERT_EQ(write(app.get(), "AXEnhancedUserInterface", kCFBooleanTrue), kAXErrorSuccess);
+    advance_clock_ms(1);
+    EXPECT_EQ(child_count(web_area.get()), 1u);
+
+    // One switch off keeps the content; both off tear it down until a switch goes on anew.
+    for (const char* name : {"AXEnhancedUserInterface", "AXManualAccessibility"}) {
+      EXPECT_EQ(child_count(web_area.get()), 1u) << name;
+      ASSERT_EQ(write(app.get(), name, kCFBooleanFalse), kAXErrorSuccess);
+    }
+    EXPECT_EQ(child_count(web_area.get()), 0u);
+    ASSERT_EQ(write(app.get(), "AXEnhancedUserInterface", kCFBooleanTrue), kAXErrorSuccess);
+    EXPECT_EQ(child_count(web_area.get()), 0u);
+    advance_clock_ms(300);
+    EXPECT_EQ(child_count(web_area.get()), 1u);
+  }
+  EXPECT_EQ(live_objects(), before);
+}
+
+// A press that runs a modal loop takes effect, answers kAXErrorCannotComplete once the
+// handle's messaging timeout has passed, and leaves the application answering.
+TEST(StandinAccessibilityFile, PressThatRunsAModalAnswersAtTheTimeout) {
+  reset_desktop();
+  load_desktop_json(nlohmann::json::parse(R"({
+    "windows": [{"number": 41, "pid": 600, "x": 0, "y": 0, "width": 10, "height": 10},
+                {"number": 42, "pid": 600, "x": 0, "y": 0, "width": 10, "height": 10}],
+    "apps": [{"pid": 600, "windows": [{"number": 41, "element": {"role": "AXWindow", "children": [
+      {"role": "AXPopUpButton", "title": "Size", "actions": ["AXPress"], "press_runs_modal": true,
+       "on_press": {"raise_window": 42}}]}}]}]
+  })"));
+  const long before = live_objects();
+  {
+    std::vector<std::string> performed;
+    set_action_hook([&](const ElementPtr&, const std::string& name) { performed.push_back(name); });
+    AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+    AXRef pop_up = first_of_window(app.get());
+    ASSERT_EQ(AXUIElementSetMessagingTimeout(pop_up.get(), 0.25f), kAXErrorSuccess);
+    const uint64_t start = clock_offset_ns();
+    EXPECT_EQ(perform(pop_up.get(), "AXPress"), kAXErrorCannotComplete);
+    EXPECT_EQ(clock_offset_ns() - start, 250'000'000ull);
+    EXPECT_EQ(desktop().windows.front().number, 42u);  // the press took effect
+    EXPECT_EQ(performed, std::vector<std::string>{"AXPress"});
+    EXPECT_EQ(text_of(read(pop_up.get(), "AXTitle").value.get()), "Size");
+    EXPECT_EQ(clock_offset_ns() - start, 250'000'000ull);
+    set_action_hook(nullptr);
+  }
+  EXPECT_EQ(live_objects(), before);
+}
+
+// A container's children cost its application time per child answered: a whole read past
+// the timeout fails at the timeout, batched or not; a count costs nothing, a range its size.
+// Ranges answer what lies within the array and refuse what does not.
+TEST(StandinAccessibilityFile, LargeContainersAnswerCountsAndRanges) {
+  reset_desktop();
+  nlohmann::json rows = nlohmann::json::array();
+  for (int i = 0; i < 20000; ++i) rows.push_back({{"role", "AXRow"}});
+  nlohmann::json table = {{"role", "AXTable"}, {"title", "T"}, {"children_cost_us", 50}};
+  table["children"] = std::move(rows);
+  load_desktop_json({{"apps", {{{"pid", 600}, {"windows", {{{"number", 41},
+      {"element", {{"role", "AXWindow"}, {"children", {table}}}}}}}}}}});
+  const long before = live_objects();
+  {
+    AXRef app = AXRef::adopt(AXUIElementCreateApplication(600));
+    AXRef table_ref = first_of_window(app.get());
+    ASSERT_EQ(AXUIElementSetMessagingTimeout(table_ref.get(), 0.25f), kAXErrorSuccess);
+    const auto children = cf_string("AXChildren");
+
+    uint64_t start = clock_offset_ns();
+    EXPECT_EQ(read(table_ref.get(), "AXChildren").error, kAXErrorCannotComplete);
+    CFRef<CFArrayRef> batch;
+    const auto title = cf_string("AXTitle");
+    const void* names[] = {title.get(), children.get()};
+    const auto name_array = CFRef<CFArrayRef>::adopt(
+        CFArrayCreate(kCFAllocatorDefault, names, 2, &kCFTypeArrayCallBacks));
+    EXPECT_EQ(AXUIElementCopyMultipleAttributeValues(table_ref.get(), name_array.get(), 0,
+                                                     batch.out()),
+              kAXErrorCannotComplete);
+    EXPECT_EQ(clock_offset_ns() - start, 2 * 250'000'000ull);
+
+    start = clock_offset_ns();
+    CFIndex count = 0;
+    EXPECT_EQ(AXUIElementGetAttributeValueCount(table_ref.get(), children.get(), &count),
+              kAXErrorSuccess);
+    EXPECT_EQ(count, 20000);
+    EXPECT_EQ(clock_offset_ns() - start, 0u);
+    EXPECT_EQ(text_of(read(table_ref.get(), "AXTitle").value.get()), "T");  // still answering
+
+    struct Range {
+      CFIndex index, max;
+      AXError error;
+      CFIndex answered;
+    };
+    for (const Range& r : {Range{0, 100, kAXErrorSuccess, 100}, Range{19990, 100, kAXErrorSuccess, 10},
+                           Range{0, 4999, kAXErrorSuccess, 4999}, Range{0, 5001, kAXErrorCannotComplete, 0},
+                           Range{-1, 1, kAXErrorIllegalArgument, 0}, Range{20000, 1, kAXErrorIllegalArgument, 0},
+                           Range{0, 0, kAXErrorIllegalArgument, 0}}) {
+      start = clock_offset_ns();
+      CFRef<CFArrayRef> values;
+      EXPECT_EQ(AXUIElementCopyAttributeValues(table_ref.get(), children.get(), r.index, r.max,
+                                               values.out()),
+                r.error)
+          << r.index << "+" << r.max;
+      EXPECT_EQ(values ? CFArrayGetCount(values.get()) : 0, r.answered) << r.index << "+" << r.max;
+      const uint64_t cost = r.error == kAXErrorCannotComplete ? 250'000'000ull
+                                                              : static_cast<uint64_t>(r.answered) * 50'000;
+      EXPECT_EQ(clock_offset_ns() - start, cost) << r.index << "+" << r.max;
+    }
+    CFRef<CFArrayRef> not_array;
+    EXPECT_EQ(AXUIElementCopyAttributeValues(table_ref.get(), cf_string("AXTitle").get(), 0, 1,
+                                             not_array.out()),
+              kAXErrorIllegalArgument);
+  }
+  EXPECT_EQ(live_objects(), before);
+}
+
 TEST(StandinAXValue, HoldsPointsSizesAndRectangles) {
   const long before = live_objects();
   const CGPoint point{1.5, -2};

@@ -41,6 +41,7 @@ void end_open_state(Session& session) {
   release_held_keys(session.held_keys);
   if (!session.open) return;
   release_held_buttons(session.open->held_buttons);
+  session.switches.put_back();
   session.open.reset();
 }
 

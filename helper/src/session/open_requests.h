@@ -11,7 +11,8 @@ namespace qf {
 
 Outcome handle_open(Session& session, const Open& request);
 Outcome handle_a11y_probe(Session& session, const A11yProbe& request);
-// Releases the held buttons of an open session and makes it not open. Writes nothing.
+// Releases the held buttons of an open session, puts back the accessibility switches it
+// turned on, and makes it not open. Writes nothing.
 void end_open_state(Session& session);
 
 }  // namespace qf

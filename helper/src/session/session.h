@@ -17,6 +17,7 @@
 #include "platform/frameworks.h"
 #include "platform/macos/held_buttons.h"
 #include "platform/macos/held_keys.h"
+#include "platform/macos_ax/full_hierarchy.h"
 #include "platform/macos_ax/node_locator.h"
 #include "protocol/desktop_records.h"
 #include "protocol/geometry.h"
@@ -81,6 +82,8 @@ struct Session {
   std::optional<FrameBinding> binding;
   std::optional<TreeRecord> tree;
   WindowRegistry window_registry;
+  // The accessibility switches that snapshots turned on: on until the open state ends.
+  FullHierarchyLedger switches;
   // The stop flag that the signal handlers set (the one value shared with them), read
   // between the steps of long work; none in tests that never stop.
   const std::atomic<bool>* stop = nullptr;

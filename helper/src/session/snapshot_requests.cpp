@@ -64,7 +64,8 @@ Outcome handle_a11y_snapshot(Session& session, const A11ySnapshot& request) {
 
   const SnapshotLimits limits{request.max_nodes, request.max_depth,
                               request.include_static.value_or(true)};
-  Result<TreeSnapshot> snapshot = take_snapshot(host, target, limits);
+  Result<TreeSnapshot> snapshot =
+      take_snapshot(host, target, limits, &session.switches);
   QF_TRY(snapshot.status());
   nlohmann::json tree = tree_json(*snapshot);
   // Measured exactly as the response writer will write it.

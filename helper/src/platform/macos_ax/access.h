@@ -58,6 +58,14 @@ class AttributeValues {
  public:
   AttributeValues() = default;
   AttributeValues(CFRef<CFArrayRef> values, std::size_t count);
+  // The answer of a call that failed; nullopt: the call was never sent.
+  static AttributeValues failed(std::optional<AXError> answer);
+
+  // The call was sent and gave up at the messaging timeout: one slow attribute holds up the
+  // answer to all of them, so those that are quick may still be read on their own.
+  bool timed_out() const { return failure_ == kAXErrorCannotComplete; }
+  // The call was answered.
+  bool answered() const { return static_cast<bool>(values_); }
 
   // The value read for the name at `index`; nullptr when none was.
   CFTypeRef operator[](std::size_t index) const;
@@ -74,6 +82,7 @@ class AttributeValues {
 
   CFRef<CFArrayRef> values_;
   std::size_t count_ = 0;
+  std::optional<AXError> failure_;
 };
 // The names of a batched read as the call takes them. Walks that read the same names of many
 // elements make them once.
@@ -90,6 +99,19 @@ class AttributeNames {
 AttributeValues read_attributes(AXUIElementRef element, const AttributeNames& names);
 AttributeValues read_attributes(AXUIElementRef element, std::span<const std::string_view> names);
 
+// ---------------------------------------------------------------- large arrays
+// For arrays too large to answer within the messaging timeout (the children of a table or
+// outline with thousands of rows): the length alone (AXUIElementGetAttributeValueCount), and
+// at most `max_count` elements from `index` on (AXUIElementCopyAttributeValues), each in one
+// round trip. nullopt when the call failed or was not sent; `answer` then gets the call's
+// answer (kAXErrorFailure when nothing was sent).
+std::optional<std::size_t> attribute_count(AXUIElementRef element, std::string_view attribute);
+std::optional<std::vector<AXElement>> read_element_range(AXUIElementRef element,
+                                                         std::string_view attribute,
+                                                         std::size_t index,
+                                                         std::size_t max_count,
+                                                         AXError& answer);
+
 // ---------------------------------------------------------------- one attribute
 std::optional<std::string> read_text(AXUIElementRef element, std::string_view attribute);
 bool read_bool(AXUIElementRef element, std::string_view attribute);
@@ -100,8 +122,10 @@ std::vector<std::string> action_names(AXUIElementRef element);
 // The role, "AXUnknown" when it cannot be read.
 std::string read_role(AXUIElementRef element);
 
-// ok, or a11y_action_failed. -25202/-25204 with an element whose role can no longer be read
-// count as done; -25205 or -25206 for "AXOpen" counts as done.
+// ok, or a11y_action_failed. -25204 from an application that then answers a read of the
+// element's role counts as delivered (and as no timeout of the application); -25202/-25204
+// with an element that is gone (its role read answers anything but success or -25204) count
+// as done; -25205 or -25206 for "AXOpen" counts as done.
 Status perform_action(AXUIElementRef element, std::string_view action);
 Status set_focused(AXUIElementRef element);
 Status set_string_value(AXUIElementRef element, std::string_view text);

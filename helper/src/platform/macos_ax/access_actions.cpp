@@ -1,6 +1,10 @@
 // Performing actions and writing attributes. perform_action is the one place that decides
 // which non-zero answers of AXUIElementPerformAction still mean the action took place. An
 // action or write that the request's budget kept from being sent has failed.
+//
+// An action's reply comes only once the application has handled it: a press that opens a
+// menu or runs a modal loop is handled only when that loop ends, so the call answers
+// kAXErrorCannotComplete at the messaging timeout although the press took effect.
 #include "platform/cf_values.h"
 #include "platform/macos_ax/access.h"
 
@@ -17,6 +21,15 @@ Status write_value(AXUIElementRef element, std::string_view attribute, CFTypeRef
   return {};
 }
 
+// How the element's application answers a read of its role right after an action; nullopt
+// when the request's budget kept it from being asked.
+std::optional<AXError> role_answer(AXUIElementRef element) {
+  const CFRef<CFStringRef> name = make_cf_string("AXRole");
+  CFRef<CFTypeRef> value;
+  return ask(element,
+             [&] { return AXUIElementCopyAttributeValue(element, name.get(), value.out()); });
+}
+
 }  // namespace
 
 Status perform_action(AXUIElementRef element, std::string_view action) {
@@ -28,9 +41,17 @@ Status perform_action(AXUIElementRef element, std::string_view action) {
   const AXError error = *answer;
   if (error == kAXErrorSuccess) return {};
   if (error == kAXErrorInvalidUIElement || error == kAXErrorCannotComplete) {
+    const std::optional<AXError> role = role_answer(element);
+    if (error == kAXErrorCannotComplete && role == kAXErrorSuccess) {
+      // The application answers again: the action was delivered, and its reply is held by
+      // the menu tracking or modal loop it started (a pop-up button, a button that runs a
+      // sheet or an alert). Not a sign of a hung application.
+      forgive_timeout(element);
+      return {};
+    }
     // A press that closes its own window or menu often answers like this: when the element
     // is gone afterwards, the action did what it was for.
-    if (!read_text(element, "AXRole")) return {};
+    if (role && *role != kAXErrorSuccess && *role != kAXErrorCannotComplete) return {};
     return ErrorCode::a11y_action_failed;
   }
   // Some applications open documents without declaring the action; they answer that the

@@ -24,6 +24,12 @@ std::optional<AXError> error_in(CFTypeRef value) {
 AttributeValues::AttributeValues(CFRef<CFArrayRef> values, std::size_t count)
     : values_(std::move(values)), count_(count) {}
 
+AttributeValues AttributeValues::failed(std::optional<AXError> answer) {
+  AttributeValues values;
+  values.failure_ = answer;
+  return values;
+}
+
 CFTypeRef AttributeValues::slot(std::size_t index) const {
   // A missing array, or one shorter than asked, answers nothing for the slot.
   if (!values_ || index >= count_ ||
@@ -64,7 +70,8 @@ AttributeValues read_attributes(AXUIElementRef element, const AttributeNames& na
     return AXUIElementCopyMultipleAttributeValues(
         element, names.get(), static_cast<AXCopyMultipleAttributeOptions>(0), values.out());
   });
-  if (error != kAXErrorSuccess || !is_cf_type(values.get(), CFArrayGetTypeID())) return {};
+  if (error != kAXErrorSuccess) return AttributeValues::failed(error);
+  if (!is_cf_type(values.get(), CFArrayGetTypeID())) return {};
   return AttributeValues(std::move(values), names.size());
 }
 

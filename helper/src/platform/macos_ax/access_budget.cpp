@@ -64,6 +64,13 @@ void AccessBudget::note_skipped(AXUIElementRef element) {
   }
 }
 
+void AccessBudget::forgive_timeout(AXUIElementRef element) {
+  const std::optional<pid_t> pid = pid_of(element);
+  if (!pid) return;
+  const auto found = timeouts_.find(*pid);
+  if (found != timeouts_.end() && found->second > 0) found->second -= 1;
+}
+
 AccessScope::AccessScope(std::optional<uint64_t> budget_ms)
     : budget_(budget_ms), previous_(installed()) {
   installed() = &budget_;
@@ -71,12 +78,22 @@ AccessScope::AccessScope(std::optional<uint64_t> budget_ms)
 
 AccessScope::~AccessScope() { installed() = previous_; }
 
+OwedAccessScope::OwedAccessScope() : suspended_(installed()) { installed() = nullptr; }
+
+OwedAccessScope::~OwedAccessScope() { installed() = suspended_; }
+
 AccessBudget* current_access_budget() { return installed(); }
 
-bool may_walk_on(AXUIElementRef element) {
+void forgive_timeout(AXUIElementRef element) {
+  if (AccessBudget* budget = current_access_budget()) budget->forgive_timeout(element);
+}
+
+bool may_walk_on(AXUIElementRef element) { return may_ask(element, kWrapUpReserveMs); }
+
+bool may_ask(AXUIElementRef element, uint64_t reserve_ms) {
   AccessBudget* budget = current_access_budget();
   if (budget == nullptr ||
-      (!budget->out_of_time(kWrapUpReserveMs) && !budget->gave_up_on(element))) {
+      (!budget->out_of_time(reserve_ms) && !budget->gave_up_on(element))) {
     return true;
   }
   budget->note_skipped(element);

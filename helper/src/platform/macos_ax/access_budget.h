@@ -33,6 +33,9 @@ class AccessBudget {
   bool gave_up_on(AXUIElementRef element) const;
   // Counts a timeout (kAXErrorCannotComplete) of a call on `element`.
   void note_answer(AXUIElementRef element, AXError error);
+  // Takes back the last timeout counted for `element`'s application: the call was answered
+  // late for a reason of its own, not because the application stopped answering.
+  void forgive_timeout(AXUIElementRef element);
 
   // Why an application was not asked something in this request (the diagnostic log's).
   enum class Skip { unresponsive, out_of_time };
@@ -59,6 +62,20 @@ class AccessScope {
   AccessBudget* previous_;
 };
 
+// Work that is owed whatever the request's budget says (putting back what this process
+// changed in another application): for as long as it lasts, calls are made as outside a
+// request, each still bounded by its messaging timeout. The budget returns afterwards.
+class OwedAccessScope {
+ public:
+  OwedAccessScope();
+  ~OwedAccessScope();
+  OwedAccessScope(const OwedAccessScope&) = delete;
+  OwedAccessScope& operator=(const OwedAccessScope&) = delete;
+
+ private:
+  AccessBudget* suspended_;
+};
+
 // The budget of the request being answered; nullptr outside a request.
 AccessBudget* current_access_budget();
 
@@ -77,9 +94,17 @@ std::optional<AXError> ask(AXUIElementRef element, const Call& call) {
   return error;
 }
 
+// Takes back, in the request's budget, the last timeout of `element`'s application: the call
+// was answered late for a reason of its own (a modal loop, a huge answer), and the
+// application went on answering.
+void forgive_timeout(AXUIElementRef element);
+
 // For walks: whether `element` may still be visited (time is left beyond the wrap-up reserve
 // and its application still answers).
 bool may_walk_on(AXUIElementRef element);
+// Whether a call on `element` would still be sent with `reserve_ms` to spare: more than that
+// is left before the deadline and its application answers.
+bool may_ask(AXUIElementRef element, uint64_t reserve_ms = 0);
 // For listings: whether any time is left.
 bool access_time_left();
 

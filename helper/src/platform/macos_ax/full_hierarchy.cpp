@@ -1,5 +1,7 @@
 #include "platform/macos_ax/full_hierarchy.h"
 
+#include "platform/macos_ax/access.h"
+
 namespace qf {
 namespace {
 
@@ -16,18 +18,37 @@ bool turn_on(AXUIElementRef application, std::string_view attribute, Accessibili
 
 }  // namespace
 
-FullHierarchyScope::FullHierarchyScope(AXUIElementRef application,
-                                       AccessibilitySwitch manual_accessibility,
-                                       AccessibilitySwitch enhanced_user_interface)
-    : application_(AXElement::retain(application)) {
-  manual_turned_on_ = turn_on(application, kManualAccessibility, manual_accessibility);
-  enhanced_turned_on_ = turn_on(application, kEnhancedUserInterface, enhanced_user_interface);
+bool FullHierarchyLedger::expose(AXUIElementRef application,
+                                 AccessibilitySwitch manual_accessibility,
+                                 AccessibilitySwitch enhanced_user_interface) {
+  pid_t pid = 0;
+  if (application == nullptr || AXUIElementGetPid(application, &pid) != kAXErrorSuccess) {
+    return false;
+  }
+  // A switch this ledger turned on reads on again, and is left alone.
+  const bool manual = turn_on(application, kManualAccessibility, manual_accessibility);
+  const bool enhanced = turn_on(application, kEnhancedUserInterface, enhanced_user_interface);
+  if (!manual && !enhanced) return false;
+  TurnedOn& entry = turned_on_[pid];
+  entry.manual_accessibility = entry.manual_accessibility || manual;
+  entry.enhanced_user_interface = entry.enhanced_user_interface || enhanced;
+  return true;
 }
 
-FullHierarchyScope::~FullHierarchyScope() {
-  // In the reverse order; a switch that was already on was never touched and stays on.
-  if (enhanced_turned_on_) (void)write_bool(application_.get(), kEnhancedUserInterface, false);
-  if (manual_turned_on_) (void)write_bool(application_.get(), kManualAccessibility, false);
+void FullHierarchyLedger::put_back() {
+  const OwedAccessScope owed;
+  for (const auto& [pid, turned] : turned_on_) {
+    const Result<AXElement> application = open_application(pid);
+    if (!application.ok()) continue;
+    // In the reverse order; a switch that was already on was never touched and stays on.
+    if (turned.enhanced_user_interface) {
+      (void)write_bool(application->get(), kEnhancedUserInterface, false);
+    }
+    if (turned.manual_accessibility) {
+      (void)write_bool(application->get(), kManualAccessibility, false);
+    }
+  }
+  turned_on_.clear();
 }
 
 }  // namespace qf

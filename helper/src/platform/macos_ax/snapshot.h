@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/macos_ax/access.h"
+#include "platform/macos_ax/full_hierarchy.h"
 #include "platform/macos_ax/node_locator.h"
 #include "protocol/desktop_records.h"
 #include "protocol/host_identity.h"
@@ -59,11 +60,20 @@ struct SnapshotLimits {
 };
 
 // host_denied, the topology's error, target_not_foreground, a11y_action_failed.
+// The application's accessibility switches are turned on through `switches` and stay on with
+// it (the session's ledger); without one they are put back once the snapshot is made.
 Result<TreeSnapshot> take_snapshot(const HostIdentity& host, const WindowKey& target,
-                                   const SnapshotLimits& limits);
+                                   const SnapshotLimits& limits,
+                                   FullHierarchyLedger* switches = nullptr);
 
 // The trimmed titles of the menu bar's items, "Apple" and empty ones left out, at most 24.
-std::vector<std::string> menu_bar_titles(AXUIElementRef application);
+// The reading stops while the request still has time for the walk that follows it; `cut` then
+// says that titles may be missing.
+struct MenuTitles {
+  std::vector<std::string> titles;
+  bool cut = false;
+};
+MenuTitles menu_bar_titles(AXUIElementRef application);
 
 // Wire forms; every object's members come out in ascending key order.
 nlohmann::json a11y_node_json(const A11yNode& node);

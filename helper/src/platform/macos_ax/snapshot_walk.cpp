@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "protocol/unicode_text.h"
 
 namespace qf {
@@ -42,14 +43,18 @@ uint32_t limit_or_default(std::optional<uint32_t> requested, uint32_t fallback, 
 }
 
 // What the walk reads of an element that is not sensitive, in one round trip. AXChildren
-// comes last so that closed roles can leave it out.
+// comes last so that closed roles can leave it out, and AXValue before it so that the quick
+// attributes can be read without the two that may be slow.
 enum NodeAttribute : std::size_t {
-  kTitle, kDescription, kValue, kPlaceholder, kFocused, kFrame, kPosition, kSize, kEnabled,
-  kSelected, kChildren
+  kTitle, kDescription, kPlaceholder, kFocused, kFrame, kPosition, kSize, kEnabled, kSelected,
+  kValue, kChildren
 };
 constexpr std::array<std::string_view, 11> kNodeAttributes = {
-    "AXTitle",  "AXDescription", "AXValue",   "AXPlaceholderValue", "AXFocused", "AXFrame",
-    "AXPosition", "AXSize",      "AXEnabled", "AXSelected",         "AXChildren"};
+    "AXTitle",  "AXDescription", "AXPlaceholderValue", "AXFocused", "AXFrame", "AXPosition",
+    "AXSize",   "AXEnabled",     "AXSelected",         "AXValue",   "AXChildren"};
+// How many children of a large container one range read asks for, at most and at least.
+constexpr std::size_t kChildRange = 256;
+constexpr std::size_t kSmallestChildRange = 16;
 
 // An attribute's text as the tree shows it: empty counts as absent, long texts are cut.
 std::optional<std::string> node_text(const AttributeValues& values, NodeAttribute attribute,
@@ -119,6 +124,46 @@ void take_pending_texts(SnapshotWalk& walk, A11yNode& node) {
   walk.pending_texts.clear();
 }
 
+// An application builds its web content asynchronously once its switches are turned on: a web
+// area still empty right after that is read again until it has children, while the walk's
+// wait allowance and the request's time last. Empty: the content never came.
+std::vector<AXElement> wait_for_web_content(SnapshotWalk& walk, AXUIElementRef web_area) {
+  while (walk.web_content_wait_left_ms >= kWebContentPollMs && may_walk_on(web_area)) {
+    pause_ms(kWebContentPollMs);
+    walk.web_content_wait_left_ms -= kWebContentPollMs;
+    std::vector<AXElement> children = read_elements(web_area, "AXChildren");
+    if (!children.empty()) return children;
+  }
+  return {};
+}
+
+// The children of a container too large to answer them all within the messaging timeout:
+// as many as the node budget can still take, read in ranges while time is left. A range that
+// times out is asked again at half the size: the application answered the count just before,
+// so it is slow to build the answer, not hung.
+std::vector<AXElement> children_in_ranges(const SnapshotWalk& walk, AXUIElementRef element) {
+  std::vector<AXElement> children;
+  const std::optional<std::size_t> count = attribute_count(element, "AXChildren");
+  if (!count) return children;
+  const uint32_t used = walk.numbered - walk.folded;
+  const std::size_t room = walk.max_nodes > used ? walk.max_nodes - used : 0;
+  const std::size_t wanted = std::min(*count, room);
+  std::size_t range = kChildRange;
+  while (children.size() < wanted && may_walk_on(element)) {
+    AXError answer = kAXErrorSuccess;
+    std::optional<std::vector<AXElement>> read = read_element_range(
+        element, "AXChildren", children.size(), std::min(range, wanted - children.size()), answer);
+    if (read && !read->empty()) {
+      for (AXElement& child : *read) children.push_back(std::move(child));
+      continue;
+    }
+    if (answer != kAXErrorCannotComplete || range / 2 < kSmallestChildRange) break;
+    forgive_timeout(element);
+    range /= 2;
+  }
+  return children;
+}
+
 }  // namespace
 
 SnapshotWalk::SnapshotWalk(double x, double y, const SnapshotLimits& limits)
@@ -129,7 +174,8 @@ SnapshotWalk::SnapshotWalk(double x, double y, const SnapshotLimits& limits)
       include_static(limits.include_static),
       identity_names(role_and_subrole_names()),
       node_names(kNodeAttributes),
-      closed_node_names(std::span(kNodeAttributes).first(kChildren)) {}
+      closed_node_names(std::span(kNodeAttributes).first(kChildren)),
+      quick_node_names(std::span(kNodeAttributes).first(kValue)) {}
 
 bool SnapshotWalk::budget_exhausted() const {
   return numbered - folded >= max_nodes || size_estimate > kSizeEstimateBudget || out_of_time;
@@ -159,8 +205,19 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, AXUIElementRef element, u
 
   // Only now that the element is known not to be sensitive is anything else read.
   const bool closed = one_of(node.role, kClosedRoles);
-  const AttributeValues values =
+  AttributeValues values =
       read_attributes(element, closed ? walk.closed_node_names : walk.node_names);
+  // One slow attribute fails the whole batch at the timeout, most often the children of a
+  // huge table or outline. The quick attributes are read again on their own, once; the
+  // children then come in ranges, and the node says it may be incomplete. An application
+  // that answers that is slow, not hung.
+  const bool read_apart = values.timed_out();
+  if (read_apart) {
+    values = read_attributes(element, walk.quick_node_names);
+    if (values.answered()) forgive_timeout(element);
+    node.truncated = true;
+    walk.truncated = true;
+  }
   node.actions = action_names(element);
   if (stop_for_time(walk, element)) return std::nullopt;
 
@@ -181,7 +238,16 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, AXUIElementRef element, u
   node.focused = kind.focused;
 
   std::vector<AXElement> children;
-  if (!closed) children = elements_of(values[kChildren]);
+  if (!closed) {
+    children = read_apart ? children_in_ranges(walk, element) : elements_of(values[kChildren]);
+  }
+  if (children.empty() && walk.web_content_pending && node.role == "AXWebArea") {
+    children = wait_for_web_content(walk, element);
+    if (children.empty()) {
+      walk.truncated = true;
+      node.truncated = true;
+    }
+  }
   bool wrapper = kind.wrapper_candidate && children.size() == 1;
   if (wrapper) walk.folded += 1;
 

@@ -20,6 +20,10 @@ inline constexpr uint32_t kDefaultMaxDepth = 25;
 inline constexpr uint32_t kMaxDepthCap = 48;
 inline constexpr uint64_t kSizeEstimateBudget = 0x1FFFFF;
 inline constexpr uint32_t kHierarchyDepthLimit = 96;
+// How long a walk waits, in all, for web content an application builds after its switches
+// were just turned on, and how often it looks again.
+inline constexpr uint64_t kWebContentWaitMs = 1000;
+inline constexpr uint64_t kWebContentPollMs = 50;
 
 struct SnapshotWalk {
   SnapshotWalk(double origin_x, double origin_y, const SnapshotLimits& limits);
@@ -38,10 +42,14 @@ struct SnapshotWalk {
   bool include_static = true;
   bool truncated = false;
   bool out_of_time = false;  // the request's time ran out, or the application stopped answering
+  // The switches were turned on just before the walk: an empty web area may still be filling.
+  bool web_content_pending = false;
+  uint64_t web_content_wait_left_ms = kWebContentWaitMs;
   // The names of the two reads of every element, made once for the walk.
   AttributeNames identity_names;
   AttributeNames node_names;         // AXChildren included
   AttributeNames closed_node_names;  // for roles whose children are never read
+  AttributeNames quick_node_names;   // without AXValue and AXChildren, which may be slow
 };
 
 // The node of `element`, or nothing when it is dropped or a budget ran out. The root (depth 0)
