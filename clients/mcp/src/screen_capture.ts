@@ -63,7 +63,7 @@ async function captureWithScreencapture(x: number, y: number, width: number, hei
   try {
     const file = path.join(dir, 'screen.png');
     // -x: no sound; -R: the rectangle in global points; the file holds the display's pixels.
-    await promisify(execFile)('/usr/sbin/screencapture', ['-x', '-t', 'png', `-R${x},${y},${width},${height}`, file]);
+    await promisify(execFile)('/usr/sbin/screencapture', ['-x', '-t', 'png', '-R', `${x},${y},${width},${height}`, file]);
     const image = await loadImage(fs.readFileSync(file));
     const size = scaledSize(image.width, image.height, maxEdge);
     const canvas = createCanvas(size.width, size.height);

@@ -194,13 +194,14 @@ function drawPointer(ctx: SKRSContext2D, x: number, y: number): void {
   ctx.restore();
 }
 
-// Button-down events as numbered rings (the event's seq), wheel events as an arrow the way
-// the content moves.
+// Button-down events as numbered rings (the event's seq); the wheel events at one place as one
+// stroke of 12 points per line the way the wheel turned, labelled with the lines.
 function drawEventMarks(ctx: SKRSContext2D, events: PostedEvent[], unit: number): void {
   ctx.save();
   ctx.lineWidth = 2.5 * Math.max(unit, 1);
   ctx.font = font(12);
   ctx.textBaseline = 'bottom';
+  const wheels = new Map<string, { x: number; y: number; dy: number; dx: number }>();
   for (const event of events.filter(isPointerEvent)) {
     const x = event.x!;
     const y = event.y!;
@@ -212,13 +213,23 @@ function drawEventMarks(ctx: SKRSContext2D, events: PostedEvent[], unit: number)
       ctx.fillStyle = '#e0322b';
       ctx.fillText(String(event.seq), x + 12, y - 8);
     } else if (event.type === 22 && event.wheel) {
-      const [dy, dx] = event.wheel;
-      ctx.strokeStyle = '#e08a1b';
-      ctx.beginPath();
-      ctx.moveTo(x, y);
-      ctx.lineTo(x - dx * 6, y - dy * 6);
-      ctx.stroke();
+      const place = wheels.get(`${x},${y}`) ?? { x, y, dy: 0, dx: 0 };
+      place.dy += event.wheel[0];
+      place.dx += event.wheel[1];
+      wheels.set(`${x},${y}`, place);
     }
+  }
+  ctx.strokeStyle = ctx.fillStyle = '#e08a1b';
+  ctx.textAlign = 'right';
+  for (const { x, y, dy, dx } of wheels.values()) {
+    ctx.beginPath();
+    ctx.moveTo(x, y);
+    ctx.lineTo(x - dx * 12, y - dy * 12);
+    ctx.stroke();
+    ctx.beginPath();
+    ctx.arc(x - dx * 12, y - dy * 12, 4, 0, 2 * Math.PI);
+    ctx.fill();
+    ctx.fillText(`wheel ${dy},${dx}`, x - 8, y - dy * 12);
   }
   ctx.restore();
 }
