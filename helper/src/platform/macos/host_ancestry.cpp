@@ -30,7 +30,8 @@ bool is_host_ancestor(const HostIdentity& host, int32_t pid) {
   for (int examined = 0; examined < kMaxAncestryWalk; ++examined) {
     if (current <= 1) return false;
     const std::optional<ProcessInfo> info = read_process_info(current);
-    if (!info || info->ppid == 0 || info->ppid == current) return false;
+    if (!info || info->ppid <= 0 || info->ppid == current) return false;
+    if (!read_process_info(info->ppid)) return false;
     if (current == pid) return true;
     current = info->ppid;
   }
