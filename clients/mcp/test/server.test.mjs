@@ -105,11 +105,12 @@ test('lists every tool with the input schema a model fills in', async () => {
 
 // The stand-in's display is 1440x900 pixels; the image is scaled to the longest side allowed,
 // and a pixel of it maps back onto the display: the Save button's centre, whatever the scale.
-for (const { maxEdge, width, height } of [
-  { maxEdge: undefined, width: 1440, height: 900 },
-  { maxEdge: '720', width: 720, height: 450 },
+// count clicks are each bound anew and land on the same point.
+for (const { maxEdge, width, height, count } of [
+  { maxEdge: undefined, width: 1440, height: 900, count: 1 },
+  { maxEdge: '720', width: 720, height: 450, count: 2 },
 ]) {
-  test(`a click at the Save button's pixel of a ${width}x${height} screenshot clicks the button`, async () => {
+  test(`${count} click(s) at the Save button's pixel of a ${width}x${height} screenshot click the button`, async () => {
     const { call, scratch, close } = await connect(demoDesktop(), { QUILLFERN_MCP_MAX_EDGE: maxEdge });
     try {
       const shot = ok(await call('screenshot'));
@@ -123,9 +124,9 @@ for (const { maxEdge, width, height } of [
       const [bx, by, bw, bh] = SAVE.frame;
       const x = Math.floor((bx + bw / 2) * scale);
       const y = Math.floor((by + bh / 2) * scale);
-      ok(await call('click', { screenshot_id: screenshotId(shot), x, y }));
+      ok(await call('click', { screenshot_id: screenshotId(shot), x, y, count }));
       const posted = events(scratch).filter((event) => event.type === 1 || event.type === 2);
-      assert.deepEqual(posted.map((event) => event.type), [1, 2]);
+      assert.deepEqual(posted.map((event) => event.type), Array(count).fill([1, 2]).flat());
       for (const event of posted) {
         assert.ok(event.x >= bx && event.x < bx + bw && event.y >= by && event.y < by + bh,
                   `click at ${event.x},${event.y} lies outside the button`);
@@ -133,7 +134,7 @@ for (const { maxEdge, width, height } of [
       }
       // The screenshot was good for that one click.
       refused(await call('click', { screenshot_id: screenshotId(shot), x, y }), 'binding_missing');
-      assert.equal(events(scratch).filter((event) => event.type === 1).length, 1);
+      assert.equal(events(scratch).filter((event) => event.type === 1).length, count);
     } finally {
       await close();
     }
