@@ -57,6 +57,11 @@ export function done(text: string): CallToolResult {
   return { content: [{ type: 'text', text }] };
 }
 
+// Codes that mean something else when opening the session refused them.
+const OPEN_ADVICE: Record<string, [string, string]> = {
+  host_denied: ['quillfern found no running process with the host pid it was given (QUILLFERN_HOST_PID)', 'Tell the user: the server\'s configuration is wrong.'],
+};
+
 export function toolError(text: string): CallToolResult {
   return { isError: true, content: [{ type: 'text', text }] };
 }
@@ -77,7 +82,8 @@ export class Refusal extends Error {
 export function failureResult(error: unknown): CallToolResult {
   if (error instanceof Refusal) return error.result;
   if (error instanceof QuillfernError) {
-    const [meaning, next] = ADVICE[error.code] ?? ['quillfern refused the request', 'Take a new screenshot or snapshot and try again.'];
+    const [meaning, next] = (error.op === 'open' ? OPEN_ADVICE[error.code] : undefined) ?? ADVICE[error.code] ??
+      ['quillfern refused the request', 'Take a new screenshot or snapshot and try again.'];
     let text = `Refused: ${error.code}: ${meaning}. ${next}`;
     if (error.menu) {
       text += `\nMatched ${error.menu.depth} title(s); found there: ${error.menu.siblings.map((s) => JSON.stringify(s)).join(', ')}`;

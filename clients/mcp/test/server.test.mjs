@@ -214,3 +214,23 @@ test('a snapshot, typing into its field and a menu command work, each snapshot o
     await close();
   }
 });
+
+// quillfern that cannot be started or opened fails each call as a tool error, never silently.
+for (const { what, env, pattern } of [
+  { what: 'a host pid that names no process', env: { QUILLFERN_HOST_PID: '2147483000' }, pattern: /^Refused: host_denied: .*QUILLFERN_HOST_PID/ },
+  { what: 'a binary that does not exist', env: { QUILLFERN_BINARY: '/nonexistent/quillfern' }, pattern: /^Refused: server_error: .*ENOENT/ },
+]) {
+  test(`${what}: every tool call is a tool error`, async () => {
+    const { call, scratch, close } = await connect(demoDesktop(), env);
+    try {
+      for (const [name, args] of [['screenshot', {}], ['snapshot', {}], ['list_windows', {}]]) {
+        const result = await call(name, args);
+        assert.equal(result.isError, true, name);
+        assert.match(textOf(result), pattern, name);
+      }
+      assert.deepEqual(events(scratch), []);
+    } finally {
+      await close();
+    }
+  });
+}
