@@ -6,7 +6,8 @@
 # a window id). Lines starting with "#" are narration.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-binary="${1:?usage: demo/run.sh path/to/quillfern}"
+binary="${1:?usage: demo/run.sh path/to/quillfern [picture-folder]}"
+pictures="${2:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 events="$work/events.jsonl"
@@ -46,6 +47,25 @@ show_new_events() {
   fi
 }
 
+# Pictures of the demo desktop before and after the session, drawn by the MCP server's
+# renderer of the stand-in screen: the desktop as the embedded one describes it (taken from
+# its source), and afterwards the pointer where the session left it, with every click and
+# wheel event marked. Only the posted events show; what accessibility requests changed inside
+# quillfern does not.
+draw_pictures() {
+  local render="$here/../clients/mcp/dist/render_cli.js" desktop="$work/desktop.json"
+  if [ ! -f "$render" ]; then
+    echo "no pictures: the MCP server is not built (scripts/setup.sh builds it)"
+    return
+  fi
+  mkdir -p "$pictures"
+  sed -n '/R"json(/,/)json"/p' "$here/../helper/standin/demo_desktop.cpp" | sed '1d;$d' >"$desktop"
+  node "$render" --desktop "$desktop" --out "$pictures/desktop-before.png"
+  node "$render" --desktop "$desktop" --events "$events" --marks --out "$pictures/desktop-after.png"
+  printf '\nPictures of the desktop: %s (before) and %s (after, events marked)\n' \
+    "$pictures/desktop-before.png" "$pictures/desktop-after.png"
+}
+
 for steps in "$here"/[0-9][0-9]-*.jsonl; do
   while IFS= read -r line || [ -n "$line" ]; do
     [ -n "$line" ] || continue
@@ -68,6 +88,7 @@ done
 
 exec {to_helper}>&- 2>/dev/null || true
 wait "$helper_pid" || true
+[ -z "$pictures" ] || draw_pictures
 if [ -s "$work/stderr" ]; then
   echo "unexpected output on standard error:" >&2
   cat "$work/stderr" >&2

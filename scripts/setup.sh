@@ -7,8 +7,9 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 
 install_debian_packages() {
+# fonts-dejavu-core: the face of the text in pictures of the stand-in's screen.
 packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-          nlohmann-json3-dev valgrind)
+          nlohmann-json3-dev valgrind fonts-dejavu-core)
 # tollbeck builds against the Node.js headers; the machine's Node.js brings them, Debian's
 # nodejs needs libnode-dev beside it.
 if ! command -v node >/dev/null 2>&1; then
@@ -64,5 +65,9 @@ npm_install clients/node
 npm_install examples
 # tollbeck's package: node-gyp-build, cmake-js and the Node-API headers, for its install test.
 npm_install notification
-# The examples load the compiled kit; the tests compile it again before they run.
+# The MCP server (clients/mcp: the MCP SDK, the canvas that draws the stand-in's screen).
+npm_install clients/mcp
+# The examples, the MCP server and the demo's pictures load the compiled kit and server; the
+# tests compile them again before they run.
 (cd "$top/clients/node" && npm run --silent build)
+(cd "$top/clients/mcp" && npm run --silent build)

@@ -271,6 +271,43 @@ TEST_F(SystemStateTest, AncestryReadsOtherUsersProcessesThroughTheKernelRecord) 
   EXPECT_EQ(process_ancestors(802), (std::vector<int32_t>{801}));
 }
 
+// The application that started the host (through a launcher, say) owns windows the host must
+// never act on; its other children and the system's first process are not the host's.
+TEST_F(SystemStateTest, AncestorsOfTheHostAreTheHostsSide) {
+  for (standin::Process& p : desk().processes) {
+    if (p.pid == 500) p.ppid = 460;  // host <- launcher 460 <- agent application 450 <- 1
+  }
+  desk().processes.push_back({460, 450, 3});
+  desk().processes.push_back({450, 1, 2});
+  desk().processes.push_back({470, 450, 4});  // another child of the application
+  desk().processes.push_back({431, 2147480000, 1});  // a parent that cannot be read
+  struct Case {
+    const char* what;
+    int32_t pid;
+    bool hosts;
+  };
+  for (const Case& c : {Case{"the launcher", 460, true},
+                        Case{"the agent application", 450, true},
+                        Case{"a sibling of the launcher", 470, false},
+                        Case{"the first process", 1, false}}) {
+    EXPECT_EQ(descends_from_host(kHost, c.pid), c.hosts) << c.what;
+  }
+  // Once the host's pid names a later process, its ancestors are nobody's.
+  EXPECT_FALSE(descends_from_host(HostIdentity{500, kHostStartUs + 1}, 450));
+
+  // An ancestor whose own parent cannot be read ends the walk without counting.
+  for (standin::Process& p : desk().processes) {
+    if (p.pid == 450) p.ppid = 431;
+  }
+  EXPECT_TRUE(descends_from_host(kHost, 450));
+  EXPECT_FALSE(descends_from_host(kHost, 431));
+
+  desk().windows.push_back({62, 450, 0, 0, 0, 10, 10});
+  auto numbers = host_window_numbers(kHost);
+  ASSERT_TRUE(numbers.ok());
+  EXPECT_EQ(*numbers, (std::vector<uint64_t>{40, 62}));
+}
+
 TEST_F(SystemStateTest, HostWindowsAreThoseOfTheHostAndItsDescendants) {
   desk().windows.push_back({44, 502, 0, 0, 0, 10, 10});           // a grandchild's
   desk().windows.push_back({43, 501, 3, 0, 0, 10, 10});           // a child's panel

@@ -177,6 +177,28 @@ TEST_F(WindowRequestsTest, HostOwnedWindowsAreRefused) {
   for (const json& row : listed["result"]["windows"]) EXPECT_NE(row["pid"], 501);
 }
 
+// The agent application that started the host (through a launcher) is the host's side too:
+// its windows are refused and left out of the list as the host's own are.
+TEST_F(WindowRequestsTest, WindowsOfTheApplicationThatStartedTheHostAreRefused) {
+  json description = standin::demo_desktop_json();
+  for (json& process : description["processes"]) {
+    if (process["pid"] == 500) process["ppid"] = 460;
+  }
+  description["processes"].push_back({{"pid", 460}, {"ppid", 450}, {"start_us", 4}});
+  description["processes"].push_back({{"pid", 450}, {"ppid", 1}, {"start_us", 3}});
+  description["windows"].insert(description["windows"].begin(), server_window(61, 450, {0, 0, 300, 300}));
+  description["apps"].push_back(
+      {{"pid", 450}, {"title", "Agent"},
+       {"windows", {{{"number", 61}, {"element", element("AXWindow", {{"title", "Chat"}, {"actions", {"AXRaise"}}})}}}}});
+  load(description);
+  EXPECT_EQ(activate(R"("pid":450)")["error"]["code"], "host_denied");
+  EXPECT_EQ(activate(R"("title":"Chat")")["error"]["code"], "host_denied");
+  EXPECT_EQ(request(R"({"op":"a11y_snapshot","id":2})")["error"]["code"], "host_denied");
+  const json listed = list();
+  ASSERT_EQ(listed["ok"], true) << listed;
+  for (const json& row : listed["result"]["windows"]) EXPECT_NE(row["pid"], 450);
+}
+
 // Mail lists its windows as [62, 61]; 61, the larger, is the one activation by pid chooses.
 // Raising it and then making Mail frontmost must leave it on top, as on a Mac, where the
 // application comes forward with its windows in their stacking order.

@@ -1,5 +1,6 @@
-// Recognising the host and its descendants by pid and start time along the parent chain, and
-// the ownership checks built on it.
+// Recognising the host's side of the desktop by pid and start time along the parent chain —
+// the host, its descendants and the applications that started it — and the ownership checks
+// built on it.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -19,9 +20,29 @@ bool owned_by_host(const HostIdentity& host, const WindowKey& window) {
   return window.pid.has_value() && descends_from_host(host, *window.pid);
 }
 
+// The host was started by the application it works for (often through a launcher), or runs
+// in a helper process whose parent owns the windows: that application is the host's too.
+// Walks up from the host while the host is still the process it was at open; pid 1 and a
+// process whose parent cannot be read end the walk without counting.
+bool is_host_ancestor(const HostIdentity& host, int32_t pid) {
+  const std::optional<ProcessInfo> self = read_process_info(host.pid);
+  if (!self || self->start_us != host.start_us) return false;
+  int32_t current = self->ppid;
+  for (int examined = 0; examined < kMaxAncestryWalk; ++examined) {
+    if (current <= 1) return false;
+    const std::optional<ProcessInfo> info = read_process_info(current);
+    if (!info || info->ppid <= 0 || info->ppid == current) return false;
+    if (!read_process_info(info->ppid)) return false;
+    if (current == pid) return true;
+    current = info->ppid;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool descends_from_host(const HostIdentity& host, int32_t pid) {
+  if (is_host_ancestor(host, pid)) return true;
   int32_t current = pid;
   for (int examined = 0; examined < kMaxAncestryWalk; ++examined) {
     if (current < 0) return false;

@@ -50,8 +50,9 @@ Result<std::optional<WindowKey>> foreground_window();
 Result<std::optional<WindowServerRow>> foreground_window_row();
 Result<WindowKey> window_at_point(double x, double y);  // target_not_foreground when none
 
-// The pid itself or one of at most 128 processes up its parent chain has the host's pid and
-// start time.
+// The host's side: the pid itself or one of at most 128 processes up its parent chain has the
+// host's pid and start time, or the pid is an ancestor of the host other than pid 1 (the
+// application that started the host owns windows the host must never act on).
 bool descends_from_host(const HostIdentity& host, int32_t pid);
 // Window numbers of all on-screen windows whose owner descends from the host; ascending,
 // without repeats.
