@@ -145,7 +145,7 @@ TEST_F(DiagnosticLogTest, ARefusedClickSaysWhichCheckRefusedAndWhatDiffered) {
        {{"check", "pointer_target"}, {"code", "target_not_foreground"},
         {"pointer_window", {{"pid", 700}, {"window", 51}}},
         {"foreground", {{"pid", 600}, {"window", 41}}}, {"host_pid", 500}}},
-      {"the pointer landed on another window",
+      {"the pointer never arrived",
        [] {
          standin::set_post_hook([](const standin::PostedEvent& event) {
            if (event.type == 5) standin::desktop().pointer = {1000, 750};
@@ -153,8 +153,7 @@ TEST_F(DiagnosticLogTest, ARefusedClickSaysWhichCheckRefusedAndWhatDiffered) {
        },
        720, 450,
        {{"check", "pointer_arrival"}, {"code", "target_not_foreground"},
-        {"point", {{"x", 720}, {"y", 450}}}, {"expected_window", 41},
-        {"found_window", {{"pid", 700}, {"window", 51}}}}},
+        {"point", {{"x", 720}, {"y", 450}}}, {"pointer_location", {{"x", 1000}, {"y", 750}}}}},
   };
   for (const RefusedClick& c : cases) {
     SCOPED_TRACE(c.what);

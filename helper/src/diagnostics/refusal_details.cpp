@@ -139,6 +139,10 @@ RefusalDetail token_epoch(uint64_t token_epoch, uint64_t session_epoch) {
   return RefusalDetail().count("token_epoch", token_epoch).count("session_epoch", session_epoch);
 }
 
+RefusalDetail pointer_short_of(double x, double y, double location_x, double location_y) {
+  return RefusalDetail().point("point", x, y).point("pointer_location", location_x, location_y);
+}
+
 RefusalDetail window_under_point(double x, double y, uint64_t expected_window,
                                  const std::optional<WindowKey>& found) {
   return RefusalDetail().point("point", x, y).count("expected_window", expected_window).window(

@@ -35,6 +35,8 @@ RefusalDetail token_expiry(uint64_t expires_ms, uint64_t now_ms);
 // A token of an earlier interaction.
 RefusalDetail token_epoch(uint64_t token_epoch, uint64_t session_epoch);
 // The point (global, in points) and the window expected and found under it.
+// The pointer sent to the desktop offset (x, y) was read back elsewhere, at a global point.
+RefusalDetail pointer_short_of(double x, double y, double location_x, double location_y);
 RefusalDetail window_under_point(double x, double y, uint64_t expected_window,
                                  const std::optional<WindowKey>& found);
 

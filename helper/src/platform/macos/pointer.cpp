@@ -88,7 +88,11 @@ Result<PointerArrival> move_pointer(ScreenPoint target) {
   // arrived leaves unknown what lies under it when the buttons go down.
   auto location = move_pointer_to(aimed);
   QF_TRY(location);
-  if (!pointer_arrived(*location, aimed)) return ErrorCode::target_not_foreground;
+  if (!pointer_arrived(*location, aimed)) {
+    return refused(ErrorCode::target_not_foreground, "pointer_arrival", [&] {
+      return pointer_short_of(target.x, target.y, location->x, location->y);
+    });
+  }
   auto under = window_at_point(location->x, location->y);
   QF_TRY(under);
   return PointerArrival{aimed, *under};
