@@ -85,15 +85,15 @@ minimum_system() {
 check_macho() {
   local file="$1"; shift
   [ -f "$file" ] || fail "$file is missing"
-  local archs wanted=() spec arch min found
+  local archs wanted=() slice arch min found
   archs="$("$lipo" -archs "$file" 2>/dev/null)" || fail "$file is not a Mach-O file"
-  for spec in "$@"; do
-    arch="${spec%%=*}"
+  for slice in "$@"; do
+    arch="${slice%%=*}"
     wanted+=("$arch")
     [[ " $archs " == *" $arch "* ]] || fail "$file lacks its $arch slice (it has: $archs)"
   done
-  for spec in "$@"; do
-    arch="${spec%%=*}" min="${spec#*=}"
+  for slice in "$@"; do
+    arch="${slice%%=*}" min="${slice#*=}"
     found="$(minimum_system "$file" "$arch")"
     [ "$found" = "$min" ] || fail "$file: its $arch slice needs macOS ${found:-?}, not $min"
   done
