@@ -70,9 +70,11 @@ Result<std::vector<uint64_t>> host_window_numbers(const HostIdentity& host) {
   return std::vector<uint64_t>(numbers.begin(), numbers.end());
 }
 
-static Status pointer_target_verdict(const HostIdentity& host, const WindowKey& pointer_window,
-                                     const std::optional<WindowKey>& foreground,
-                                     const std::vector<uint64_t>& host_windows) {
+namespace {
+
+Status pointer_target_verdict(const HostIdentity& host, const WindowKey& pointer_window,
+                              const std::optional<WindowKey>& foreground,
+                              const std::vector<uint64_t>& host_windows) {
   if (!foreground) return ErrorCode::target_not_foreground;
   if (owned_by_host(host, pointer_window) || owned_by_host(host, *foreground)) {
     return ErrorCode::host_denied;
@@ -86,6 +88,8 @@ static Status pointer_target_verdict(const HostIdentity& host, const WindowKey& 
   if (pointer_window.window != foreground->window) return ErrorCode::target_not_foreground;
   return {};
 }
+
+}  // namespace
 
 Status check_pointer_target(const HostIdentity& host, const WindowKey& pointer_window,
                             const std::optional<WindowKey>& foreground,
