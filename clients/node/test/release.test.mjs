@@ -13,7 +13,7 @@ const json = (...parts) => JSON.parse(read(...parts));
 test('every package and lockfile carries the project version from CMake', () => {
   const version = read('CMakeLists.txt').match(/project\(quillfern_toolkit VERSION ([0-9.]+)/)?.[1];
   assert.ok(version, 'the project version in CMakeLists.txt');
-  for (const dir of ['clients/node', 'notification', 'examples']) {
+  for (const dir of ['clients/node', 'notification', 'examples', 'clients/mcp']) {
     assert.equal(json(dir, 'package.json').version, version, `${dir}/package.json`);
     const lock = json(dir, 'package-lock.json');
     assert.equal(lock.version, version, `${dir}/package-lock.json`);
