@@ -183,8 +183,11 @@ TEST_F(DiagnosticLogTest, AnExpiredCaptureSaysWhenItExpired) {
   ASSERT_EQ(code_of(bound), "capture_expired");
   const json refusal = last_line()["refusal"];
   EXPECT_EQ(refusal["check"], "capture_token");
-  EXPECT_EQ(refusal["now_ms"].get<uint64_t>() - refusal["expires_ms"].get<uint64_t>(), 4u)
-      << refusal.dump();
+  // The session clock runs in real time too, so the capture may have been presented a little
+  // later than the 4 ms past its expiry that the test clock added.
+  const uint64_t late = refusal["now_ms"].get<uint64_t>() - refusal["expires_ms"].get<uint64_t>();
+  EXPECT_GE(late, 4u) << refusal.dump();
+  EXPECT_LT(late, 1000u) << refusal.dump();
 }
 
 TEST_F(DiagnosticLogTest, OffItWritesNothingAndBuildsNoDetail) {
