@@ -272,7 +272,9 @@ TEST_F(AccessBudgetTest, HugeTablesKeepTheirNodeAndTheApplication) {
   EXPECT_LE(elapsed, ms_to_ns(kSnapshotBudgetMs));
 
   // Three of them, their rows out of the depth budget: each costs a timeout, none a strike.
-  load_behind_hung_apps(0, {huge_table("A", 20000), huge_table("B", 20000), huge_table("C", 20000)});
+  // 6000 rows at 50 µs are already past the messaging timeout, and keep the stand-in's own
+  // work (real time, which the budget counts too) small under the sanitizers.
+  load_behind_hung_apps(0, {huge_table("A", 6000), huge_table("B", 6000), huge_table("C", 6000)});
   const json shallow =
       timed(R"({"op":"a11y_snapshot","id":2,"max_nodes":300,"max_depth":2})", elapsed);
   ASSERT_EQ(shallow["ok"], true) << code_of(shallow);
