@@ -23,21 +23,6 @@ namespace {
 
 using nlohmann::json;
 
-void bring_to_front(uint32_t number) {
-  auto& windows = standin::desktop().windows;
-  const auto it = std::find_if(windows.begin(), windows.end(),
-                               [number](const standin::Window& w) { return w.number == number; });
-  ASSERT_NE(it, windows.end());
-  std::rotate(windows.begin(), it, it + 1);
-}
-
-standin::Window& window(uint32_t number) {
-  for (standin::Window& w : standin::desktop().windows) {
-    if (w.number == number) return w;
-  }
-  throw std::logic_error("no window " + std::to_string(number));
-}
-
 class DiagnosticLogTest : public DesktopFixture {
  protected:
   void SetUp() override {

@@ -31,21 +31,6 @@ json whole_display(int x = 0, int y = 0, int width = 1440, int height = 900) {
   return {{"x", x}, {"y", y}, {"width", width}, {"height", height}};
 }
 
-void bring_to_front(uint32_t number) {
-  auto& windows = standin::desktop().windows;
-  const auto it = std::find_if(windows.begin(), windows.end(),
-                               [number](const standin::Window& w) { return w.number == number; });
-  ASSERT_NE(it, windows.end());
-  std::rotate(windows.begin(), it, it + 1);
-}
-
-standin::Window& window(uint32_t number) {
-  for (standin::Window& w : standin::desktop().windows) {
-    if (w.number == number) return w;
-  }
-  throw std::logic_error("no window " + std::to_string(number));
-}
-
 class PointerRequestsTest : public DesktopFixture {
  protected:
   void SetUp() override {

@@ -1,5 +1,11 @@
 #include "support/pointer_desktop.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
 namespace qf::test {
 
 nlohmann::json pointer_desktop() {
@@ -24,6 +30,21 @@ nlohmann::json pointer_desktop() {
       {"number": 40, "pid": 500, "layer": 0, "x": 1020, "y": 40, "width": 400, "height": 160}
     ]
   })json");
+}
+
+void bring_to_front(uint32_t number) {
+  auto& windows = standin::desktop().windows;
+  const auto it = std::find_if(windows.begin(), windows.end(),
+                               [number](const standin::Window& w) { return w.number == number; });
+  ASSERT_NE(it, windows.end());
+  std::rotate(windows.begin(), it, it + 1);
+}
+
+standin::Window& window(uint32_t number) {
+  for (standin::Window& w : standin::desktop().windows) {
+    if (w.number == number) return w;
+  }
+  throw std::logic_error("no window " + std::to_string(number));
 }
 
 }  // namespace qf::test

@@ -10,10 +10,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "standin/desktop.h"
+
 namespace qf::test {
 
 inline constexpr uint64_t kHostStartUs = 1700000000000000;
 
 nlohmann::json pointer_desktop();
+
+// Moves the loaded desktop's window `number` to the front of the window list.
+void bring_to_front(uint32_t number);
+// The loaded desktop's window `number`; a test that names a window it has not loaded is wrong.
+standin::Window& window(uint32_t number);
 
 }  // namespace qf::test
