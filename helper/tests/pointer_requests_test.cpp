@@ -90,6 +90,9 @@ TEST_F(PointerRequestsTest, ClickTravelsTheWholeRoad) {
   EXPECT_EQ(token.substr(0, first.size()), first);
   EXPECT_EQ(token.find_first_not_of("0123456789abcdef", first.size()), std::string::npos) << token;
   EXPECT_EQ(captured, success(10, {{"capture_token", token},
+                                   {"foreground_frame", {{"height", 600.0}, {"width", 800.0},
+                                                         {"x", 100.0}, {"y", 80.0}}},
+                                   {"origin", {{"x", 0}, {"y", 0}}},
                                    {"snapshot", json::parse(R"({
       "foreground": {"pid": 600, "window": 41},
       "topology": {"generation": null, "root_height": 900, "root_width": 1440,
@@ -374,6 +377,28 @@ TEST_F(PointerRequestsTest, DisplaysMovedTogetherAreNoTopologyChange) {
   EXPECT_EQ(code_of(click(0.5, 0.5)), "ok");
   EXPECT_EQ(events(), json::array({mouse_event(1, 5, -720, 450, 0), mouse_event(2, 1, -720, 450, 0),
                                    mouse_event(3, 2, -720, 450, 0)}));
+}
+
+// A display left of and above the main one: the monitors are relative to the union, and the
+// origin says where it begins, so a host can capture each display's own global rectangle and a
+// point of that picture lands on it.
+TEST_F(PointerRequestsTest, TheOriginPlacesTheMonitorsOnTheGlobalDesktop) {
+  standin::desktop().displays = {{1, 0, 0, 1440, 900}, {2, -1280, -200, 1280, 800}};
+  open_session();
+  const json captured = capture();
+  ASSERT_EQ(code_of(captured), "ok") << captured.dump();
+  EXPECT_EQ(captured["result"]["origin"], json::parse(R"({"x": -1280, "y": -200})"));
+  // Notes' window at global 100,80, relative to the union.
+  EXPECT_EQ(captured["result"]["foreground_frame"],
+            json::parse(R"({"height": 600.0, "width": 800.0, "x": 1380.0, "y": 280.0})"));
+  const json monitors = captured["result"]["snapshot"]["topology"]["monitors"];
+  EXPECT_EQ(monitors, json::parse(R"([{"height": 800, "width": 1280, "x": 0, "y": 0},
+                                      {"height": 900, "width": 1440, "x": 1280, "y": 200}])"));
+  // The main display (global 0,0) is monitor 1; its top-left pixel is global 0,0.
+  const json bound = frame_bind(captured["result"]["capture_token"], monitors[1]);
+  ASSERT_EQ(code_of(bound), "ok") << bound.dump();
+  EXPECT_EQ(code_of(click(u_of(100), v_of(100))), "ok");
+  EXPECT_EQ(events()[0], mouse_event(1, 5, 100, 100, 0));
 }
 
 TEST_F(PointerRequestsTest, ADisplayAddedAfterTheCaptureIsRefused) {

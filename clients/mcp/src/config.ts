@@ -1,7 +1,11 @@
 // The server's settings, all from its environment (an MCP client starts it with a command
-// line and environment variables and nothing else).
+// line and environment variables and nothing else). A setting that cannot work is refused
+// here, at start, rather than failing every tool call.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+
+import { SCREENCAPTURE } from './screen_capture';
 
 export interface ServerConfig {
   /** The quillfern binary. */
@@ -10,11 +14,16 @@ export interface ServerConfig {
   hostPid: number;
   /** The longest side of a screenshot, in pixels. */
   maxEdge: number;
+  /** The command that captures a display; none: the stand-in's screen is drawn instead. */
+  screencapture?: string;
   /** quillfern's environment (the stand-in's desktop and event log travel in it). */
   env: NodeJS.ProcessEnv;
 }
 
 export const DEFAULT_MAX_EDGE = 1568;
+/** quillfern's own bounds of `--host-pid`. */
+const HOST_PID_MIN = 2;
+const HOST_PID_MAX = 4294967295;
 
 // Without QUILLFERN_BINARY: the binary of the build tree this package sits in, else the one
 // on PATH.
@@ -23,21 +32,53 @@ function defaultBinary(): string {
   return fs.existsSync(built) ? built : 'quillfern';
 }
 
-function positiveInteger(name: string, text: string | undefined, fallback: number): number {
+function integerSetting(name: string, text: string | undefined, fallback: number, min: number, max: number): number {
   if (text === undefined || text === '') return fallback;
-  if (!/^[0-9]+$/.test(text) || Number(text) < 1 || !Number.isSafeInteger(Number(text))) {
-    throw new Error(`${name} must be a positive integer, not ${JSON.stringify(text)}`);
+  const value = Number(text);
+  if (!/^[0-9]+$/.test(text) || value < min || value > max) {
+    throw new Error(`${name} must be an integer from ${min} to ${max}, not ${JSON.stringify(text)}`);
   }
-  return Number(text);
+  return value;
+}
+
+/** The parent of `pid`, as `ps` reads it; undefined when it cannot be read. */
+function parentOf(pid: number): number | undefined {
+  try {
+    const text = execFileSync('ps', ['-o', 'ppid=', '-p', String(pid)], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    const parent = Number(text.trim());
+    return Number.isSafeInteger(parent) && parent > 0 ? parent : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+/** Whether `pid` is this process or one of its ancestors (pid 1 excepted). */
+export function isSelfOrAncestor(pid: number, parentOfPid: (pid: number) => number | undefined = parentOf): boolean {
+  if (pid === process.pid) return true;
+  let current: number | undefined = process.ppid;
+  for (let steps = 0; current !== undefined && current > 1 && steps < 128; ++steps) {
+    if (current === pid) return true;
+    current = parentOfPid(current);
+  }
+  return false;
 }
 
 export function configFromEnvironment(env: NodeJS.ProcessEnv = process.env): ServerConfig {
+  // On a Mac the server's own pid: the agent application that started it is then an
+  // ancestor of the host, which quillfern protects as the host's own.
+  const hostPid = integerSetting('QUILLFERN_HOST_PID', env.QUILLFERN_HOST_PID, process.pid, HOST_PID_MIN, HOST_PID_MAX);
+  // On a real desktop quillfern protects the host's side only: a host pid off the server's
+  // own line would leave the agent application open to its own clicks. The stand-in's host
+  // is a pid of its desktop file.
+  if (!env.QUILLFERN_STANDIN_DESKTOP && !isSelfOrAncestor(hostPid)) {
+    throw new Error(`QUILLFERN_HOST_PID ${hostPid} is neither this server nor one of its ancestors: ` +
+                    'the agent application would not be protected');
+  }
   return {
     binary: env.QUILLFERN_BINARY || defaultBinary(),
-    // On a Mac the server's own pid: the agent application that started it is then an
-    // ancestor of the host, which quillfern protects as the host's own.
-    hostPid: positiveInteger('QUILLFERN_HOST_PID', env.QUILLFERN_HOST_PID, process.pid),
-    maxEdge: positiveInteger('QUILLFERN_MCP_MAX_EDGE', env.QUILLFERN_MCP_MAX_EDGE, DEFAULT_MAX_EDGE),
+    hostPid,
+    maxEdge: integerSetting('QUILLFERN_MCP_MAX_EDGE', env.QUILLFERN_MCP_MAX_EDGE, DEFAULT_MAX_EDGE, 1, Number.MAX_SAFE_INTEGER),
+    screencapture: env.QUILLFERN_MCP_SCREENCAPTURE || (process.platform === 'darwin' ? SCREENCAPTURE : undefined),
     env,
   };
 }

@@ -5,18 +5,36 @@
 import type { McpServer } from '@modelcontextprotocol/sdk/server/mcp.js';
 import { z } from 'zod';
 
-import type { HostSession } from './host_session';
-import { done, guarded } from './refusals';
+import type { HostSession, Lease } from './host_session';
+import { innerOf, makeId } from './ids';
+import { done, guarded, refusal, Refusal } from './refusals';
 import { treeText } from './tree_text';
 
 const AFTER_ACTION = 'Take a new snapshot (or screenshot) before the next action.';
 const TREE_ID = z.string().describe('The tree_id of the latest snapshot.');
 
+const READS = { readOnlyHint: true, openWorldHint: false };
+const ACTS = { readOnlyHint: false, destructiveHint: true, idempotentHint: false, openWorldHint: true };
+
 export class ElementTools {
-  // The root's ref of each snapshot still usable, for read_text without a ref.
-  private readonly roots = new Map<string, number>();
+  // The latest snapshot's tree_id, while it is usable, and its root's ref (for read_text
+  // without a ref). Any other tree_id is refused here: quillfern would use up the current
+  // tree on it.
+  private latest?: { id: string; root: number };
 
   constructor(private readonly session: HostSession) {}
+
+  // The quillfern token of `treeId`, when it is the latest snapshot's; an action uses it up.
+  private token({ scope }: Lease, treeId: string, usesUp: boolean): string {
+    const token = innerOf('tree', scope, treeId);
+    if (this.latest?.id !== treeId) {
+      throw new Refusal(refusal('a11y_tree_missing',
+        'this tree_id is not the latest snapshot, or it was already used by an action (each snapshot is good for one action, but for many read_text calls)',
+        'Take a new snapshot and use its tree_id and refs.'));
+    }
+    if (usesUp) this.latest = undefined;
+    return token;
+  }
 
   register(server: McpServer): void {
     server.registerTool('snapshot', {
@@ -28,13 +46,14 @@ export class ElementTools {
         'type_text, press_key and menu. A snapshot is good for one action within 60 seconds ' +
         '(read_text any number of times): take a new one after every action.',
       inputSchema: {},
-    }, async () => guarded(async () => {
-      const client = await this.session.get();
-      const result = await client.a11ySnapshot();
-      this.roots.clear();
-      this.roots.set(result.tree_token, result.tree.root.ref);
-      return done(treeText(result.tree, result.tree_token));
-    }));
+      annotations: READS,
+    }, async (_args, extra) => guarded(() => this.session.use(extra.signal, async (lease) => {
+      this.latest = undefined;
+      const result = await lease.client.a11ySnapshot();
+      const id = makeId('tree', lease.scope, result.tree_token);
+      this.latest = { id, root: result.tree.root.ref };
+      return done(treeText(result.tree, id));
+    })));
 
     server.registerTool('element_action', {
       title: 'Element action',
@@ -53,16 +72,16 @@ export class ElementTools {
         delta_x: z.number().int().min(-10).max(10).optional().describe('For scroll: lines sideways.'),
         delta_y: z.number().int().min(-10).max(10).optional().describe('For scroll: lines up or down.'),
       },
-    }, async (args) => guarded(async () => {
-      const client = await this.session.get();
-      this.roots.delete(args.tree_id);
+      annotations: ACTS,
+    }, async (args, extra) => guarded(() => this.session.use(extra.signal, async (lease) => {
+      const tree_token = this.token(lease, args.tree_id, true);
       const action =
         args.action === 'set_value' ? { kind: 'set_value' as const, value: args.value ?? '' }
         : args.action === 'scroll' ? { kind: 'scroll' as const, ...defined({ delta_x: args.delta_x, delta_y: args.delta_y }) }
         : { kind: args.action };
-      await client.a11yAct({ tree_token: args.tree_id, node_ref: args.ref, action });
+      await lease.client.a11yAct({ tree_token, node_ref: args.ref, action });
       return done(`Done: ${args.action} on [${args.ref}]. ${AFTER_ACTION}`);
-    }));
+    })));
 
     server.registerTool('read_text', {
       title: 'Read text',
@@ -74,12 +93,13 @@ export class ElementTools {
         ref: z.number().int().min(0).optional().describe('The [ref] to read; default the window.'),
         max_bytes: z.number().int().min(1).max(65536).optional().describe('Default 16384.'),
       },
-    }, async (args) => guarded(async () => {
-      const client = await this.session.get();
-      const ref = args.ref ?? this.roots.get(args.tree_id) ?? 0;
-      const result = await client.a11yRead({ tree_token: args.tree_id, node_ref: ref, ...defined({ max_bytes: args.max_bytes }) });
+      annotations: READS,
+    }, async (args, extra) => guarded(() => this.session.use(extra.signal, async (lease) => {
+      const tree_token = this.token(lease, args.tree_id, false);
+      const ref = args.ref ?? this.latest?.root ?? 0;
+      const result = await lease.client.a11yRead({ tree_token, node_ref: ref, ...defined({ max_bytes: args.max_bytes }) });
       return done(`[${result.node_ref}] ${result.role}${result.truncated ? ' (truncated)' : ''}:\n${result.text}`);
-    }));
+    })));
 
     server.registerTool('type_text', {
       title: 'Type text',
@@ -92,12 +112,13 @@ export class ElementTools {
         tree_id: TREE_ID,
         text: z.string().min(1).describe('1 to 4096 bytes of text.'),
       },
-    }, async (args) => guarded(async () => {
-      const client = await this.session.get();
-      this.roots.delete(args.tree_id);
-      await client.a11yType({ tree_token: args.tree_id, text: args.text });
+      annotations: ACTS,
+    }, async (args, extra) => guarded(() => this.session.use(extra.signal, async (lease) => {
+      const tree_token = this.token(lease, args.tree_id, true);
+      // The kit gives the request the time its text takes at the key pacing.
+      await lease.client.a11yType({ tree_token, text: args.text });
       return done(`Typed ${args.text.length} characters. ${AFTER_ACTION}`);
-    }));
+    })));
 
     server.registerTool('press_key', {
       title: 'Press key',
@@ -110,12 +131,12 @@ export class ElementTools {
         key: z.string().min(1),
         modifiers: z.array(z.enum(['cmd', 'shift', 'alt', 'ctrl'])).optional(),
       },
-    }, async (args) => guarded(async () => {
-      const client = await this.session.get();
-      this.roots.delete(args.tree_id);
-      await client.a11yKey({ tree_token: args.tree_id, key: args.key, ...defined({ modifiers: args.modifiers }) });
+      annotations: ACTS,
+    }, async (args, extra) => guarded(() => this.session.use(extra.signal, async (lease) => {
+      const tree_token = this.token(lease, args.tree_id, true);
+      await lease.client.a11yKey({ tree_token, key: args.key, ...defined({ modifiers: args.modifiers }) });
       return done(`Pressed ${[...(args.modifiers ?? []), args.key].join('+')}. ${AFTER_ACTION}`);
-    }));
+    })));
 
     server.registerTool('menu', {
       title: 'Menu command',
@@ -127,16 +148,16 @@ export class ElementTools {
         tree_id: TREE_ID,
         path: z.array(z.string()).min(1).max(6).describe('Menu titles from the menu bar down.'),
       },
-    }, async (args) => guarded(async () => {
-      const client = await this.session.get();
-      this.roots.delete(args.tree_id);
-      const result = await client.a11yMenu({ tree_token: args.tree_id, path: args.path });
+      annotations: ACTS,
+    }, async (args, extra) => guarded(() => this.session.use(extra.signal, async (lease) => {
+      const tree_token = this.token(lease, args.tree_id, true);
+      const result = await lease.client.a11yMenu({ tree_token, path: args.path });
       let text = `Chose ${args.path.join(' > ')}.`;
       if (result.checked_before !== undefined && result.checked_after !== undefined) {
         text += ` Its check mark was ${result.checked_before ? 'on' : 'off'} and is now ${result.checked_after ? 'on' : 'off'}.`;
       }
       return done(`${text} ${AFTER_ACTION}`);
-    }));
+    })));
   }
 }
 

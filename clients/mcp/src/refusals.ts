@@ -19,7 +19,7 @@ const ADVICE: Record<string, [string, string]> = {
   target_not_foreground: ['the point or element is not in the front window (it lies on another window, or on the bare desktop)', 'Bring the window you want to the front with activate_window, then take a new screenshot or snapshot.'],
   host_denied: ['the target belongs to the agent application itself or to a process that started it; these windows are never acted on', 'Choose a window of another application (list_windows shows the ones allowed).'],
   coordinate_invalid: ['the point lies outside the screenshot', 'Give x and y in pixels inside the screenshot image.'],
-  display_invalid: ['there is no such display', 'Take a screenshot of display 0 (the main display) or another listed display.'],
+  display_invalid: ['there is no such display', 'Take a screenshot of the main display (leave display out) or another listed display.'],
   screen_locked: ['the screen is locked or no user is logged in at the console; nothing can be done until it is unlocked', 'Ask the user to unlock the screen, then start again.'],
   macos_accessibility_denied: ['quillfern is not allowed to control the computer', 'Ask the user to grant Accessibility to the agent application in System Settings > Privacy & Security > Accessibility, then try again.'],
   macos_display_unavailable: ['the displays could not be read', 'Try again in a moment.'],
@@ -69,6 +69,15 @@ export function toolError(text: string): CallToolResult {
 /** A refusal of the server itself (not of quillfern), in the same form. */
 export function refusal(code: string, meaning: string, next: string): CallToolResult {
   return toolError(`Refused: ${code}: ${meaning}. ${next}`);
+}
+
+/**
+ * Arguments that do not fit a tool's input schema, or a tool that does not exist, as the MCP
+ * SDK reports them (`message`): a refusal the model can correct.
+ */
+export function inputRefusal(message: string): CallToolResult {
+  return refusal('invalid_request', `the arguments do not fit the tool's input schema (${message.replace(/\.$/, '')})`,
+                 'Check the arguments against the tool\'s input schema and call it again.');
 }
 
 /** A refusal of the server itself, thrown from deep in a tool and reported as it stands. */

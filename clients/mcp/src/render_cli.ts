@@ -2,6 +2,7 @@
 // quillfern-standin-screen: draws the stand-in desktop as a PNG, for a person or a demo.
 //   quillfern-standin-screen --desktop desktop.json [--events events.jsonl] [--marks]
 //                            [--display N] [--width PX] --out picture.png
+// Displays are numbered as the MCP server numbers them: by x, then y (left to right).
 import fs from 'node:fs';
 import { parseArgs } from 'node:util';
 

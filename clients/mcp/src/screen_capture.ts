@@ -1,8 +1,8 @@
 // The server's own screenshot of one display. quillfern never captures the screen; its host
 // does, between capture_begin and frame_bind. On a Mac that is the system's `screencapture`
-// of the display's rectangle (the agent application needs Screen Recording for it); on the
-// stand-in, a picture of the simulated desktop. Either way the picture is scaled so that its
-// longer side is at most maxEdge pixels, keeping the display's shape.
+// of the display's global rectangle (the agent application needs Screen Recording for it); on
+// the stand-in, a picture of the simulated desktop's same rectangle. Either way the picture is
+// scaled so that its longer side is at most maxEdge pixels, keeping the display's shape.
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -21,6 +21,25 @@ export interface Screenshot {
   height: number;
 }
 
+/** A rectangle in global points: the main display's top-left corner is 0,0. */
+export interface GlobalRect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** Where the system's screenshot command is on a Mac. */
+export const SCREENCAPTURE = '/usr/sbin/screencapture';
+
+/** How the server captures: with a `screencapture` command, or by drawing the stand-in. */
+export interface CaptureSource {
+  /** The command taking screencapture's arguments; none: draw the stand-in desktop. */
+  screencapture?: string;
+  /** The server's environment: the stand-in's desktop file and event log. */
+  env: NodeJS.ProcessEnv;
+}
+
 /** The picture size for a display of `width` x `height` points (or pixels). */
 export function scaledSize(width: number, height: number, maxEdge: number): { width: number; height: number } {
   const scale = Math.min(1, maxEdge / Math.max(width, height));
@@ -28,42 +47,40 @@ export function scaledSize(width: number, height: number, maxEdge: number): { wi
 }
 
 /**
- * Captures display `index` of the monitors recorded by capture_begin. The monitors are
- * relative to the union of the displays, and the first is the main display, whose top-left
- * corner is the origin of global coordinates.
+ * The global rectangle of a monitor of capture_begin: monitors lie relative to the union of
+ * the displays, which begins at `origin` in global points.
  */
-export async function captureDisplay(monitors: Monitor[], index: number, maxEdge: number,
-                                     env: NodeJS.ProcessEnv): Promise<Screenshot> {
-  const monitor = monitors[index]!;
-  if (process.platform === 'darwin') {
-    const main = monitors[0]!;
-    return captureWithScreencapture(monitor.x - main.x, monitor.y - main.y, monitor.width, monitor.height, maxEdge);
-  }
-  return captureStandin(index, monitor, maxEdge, env);
+export function globalRect(origin: { x: number; y: number }, monitor: Monitor): GlobalRect {
+  return { x: origin.x + monitor.x, y: origin.y + monitor.y, width: monitor.width, height: monitor.height };
 }
 
-function captureStandin(index: number, monitor: Monitor, maxEdge: number, env: NodeJS.ProcessEnv): Screenshot {
+/** Captures the global rectangle `rect` (one display's). */
+export async function captureDisplay(rect: GlobalRect, maxEdge: number, source: CaptureSource): Promise<Screenshot> {
+  if (source.screencapture !== undefined) return captureWithScreencapture(source.screencapture, rect, maxEdge);
+  return captureStandin(rect, maxEdge, source.env);
+}
+
+function captureStandin(rect: GlobalRect, maxEdge: number, env: NodeJS.ProcessEnv): Screenshot {
   const file = env.QUILLFERN_STANDIN_DESKTOP;
   if (!file) {
     throw new Error('the stand-in screen is drawn from the desktop file: set QUILLFERN_STANDIN_DESKTOP');
   }
   // The stand-in's displays have one pixel per point.
-  const size = scaledSize(monitor.width, monitor.height, maxEdge);
+  const size = scaledSize(rect.width, rect.height, maxEdge);
   const png = renderStandinScreen(readDesktopFile(file), {
-    display: index,
+    area: rect,
     ...size,
     events: readEventLog(env.QUILLFERN_STANDIN_EVENTS),
   });
   return { png, ...size };
 }
 
-async function captureWithScreencapture(x: number, y: number, width: number, height: number,
-                                        maxEdge: number): Promise<Screenshot> {
+async function captureWithScreencapture(command: string, rect: GlobalRect, maxEdge: number): Promise<Screenshot> {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillfern-mcp-'));
   try {
     const file = path.join(dir, 'screen.png');
     // -x: no sound; -R: the rectangle in global points; the file holds the display's pixels.
-    await promisify(execFile)('/usr/sbin/screencapture', ['-x', '-t', 'png', '-R', `${x},${y},${width},${height}`, file]);
+    await promisify(execFile)(command, ['-x', '-t', 'png', '-R', `${rect.x},${rect.y},${rect.width},${rect.height}`, file]);
     const image = await loadImage(fs.readFileSync(file));
     const size = scaledSize(image.width, image.height, maxEdge);
     const canvas = createCanvas(size.width, size.height);

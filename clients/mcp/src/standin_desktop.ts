@@ -53,6 +53,15 @@ export interface PostedEvent {
   wheel?: [number, number];
 }
 
+/**
+ * The displays in the order quillfern sends them as monitors: by x, then y, then width, then
+ * height (the file keeps the order the system lists them in, which is not that one).
+ */
+export function displaysInOrder(desktop: StandinDesktop): StandinDisplay[] {
+  return [...(desktop.displays ?? [])].sort((a, b) =>
+    a.x - b.x || a.y - b.y || a.width - b.width || a.height - b.height);
+}
+
 export function readDesktopFile(file: string): StandinDesktop {
   return JSON.parse(fs.readFileSync(file, 'utf8')) as StandinDesktop;
 }

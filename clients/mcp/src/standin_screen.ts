@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import { createCanvas, GlobalFonts, type SKRSContext2D } from '@napi-rs/canvas';
 
 import {
+  displaysInOrder,
   elementText,
   isPointerEvent,
   pointerLocation,
@@ -23,8 +24,13 @@ import {
 } from './standin_desktop';
 
 export interface ScreenOptions {
-  /** Index of the display in the desktop's `displays` (0). */
+  /**
+   * Index of the display in quillfern's order of the monitors: by x, then y, then width,
+   * then height (0).
+   */
   display?: number;
+  /** Instead of `display`: the rectangle to draw, in global points (a display's, as captured). */
+  area?: StandinRect;
   /** Width of the picture in pixels; default the display's width in points. */
   width?: number;
   /** Height in pixels; default the width's share of the display's aspect. */
@@ -63,10 +69,11 @@ const ROLE_COLOURS: Record<string, string> = {
   AXCell: '#d9a55b',
 };
 
-/** Draws display `options.display` of `desktop` and encodes it as PNG. */
+/** Draws `options.area`, else display `options.display`, of `desktop` and encodes it as PNG. */
 export function renderStandinScreen(desktop: StandinDesktop, options: ScreenOptions = {}): Buffer {
-  const display = (desktop.displays ?? [])[options.display ?? 0];
+  const display = options.area ?? displaysInOrder(desktop)[options.display ?? 0];
   if (!display) throw new Error(`the desktop has no display ${options.display ?? 0}`);
+  if (!(display.width > 0 && display.height > 0)) throw new Error('the area to draw is empty');
   const width = Math.max(1, Math.round(options.width ?? display.width));
   const height = Math.max(1, Math.round(options.height ?? (width * display.height) / display.width));
   const canvas = createCanvas(width, height);

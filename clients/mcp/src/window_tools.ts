@@ -2,15 +2,16 @@
 // and its helpers' left out by quillfern, and raising one of them by its window_id or by
 // process and title.
 import type { McpServer } from '@modelcontextprotocol/sdk/server/mcp.js';
-import type { WindowRow } from 'quillfern-host';
+import { QuillfernError, type WindowRow } from 'quillfern-host';
 import { z } from 'zod';
 
 import type { HostSession } from './host_session';
+import { innerOf, makeId } from './ids';
 import { done, guarded, refusal } from './refusals';
 
-function rowText(row: WindowRow): string {
+function rowText(row: WindowRow, scope: string): string {
   const state = [row.frontmost ? 'front' : '', row.minimized ? 'minimized' : ''].filter(Boolean).join(', ');
-  return `window_id=${row.window_id} app=${JSON.stringify(row.app_name ?? '')} pid=${row.pid ?? '?'} ` +
+  return `window_id=${makeId('win', scope, row.window_id)} app=${JSON.stringify(row.app_name ?? '')} pid=${row.pid ?? '?'} ` +
          `title=${JSON.stringify(row.title ?? '')} bounds=${row.bounds.join(',')}${state ? ` (${state})` : ''}`;
 }
 
@@ -22,13 +23,13 @@ export function registerWindowTools(server: McpServer, session: HostSession): vo
       '60 seconds), application, pid, title and bounds. The agent\'s own application is never ' +
       'listed. Bring one to the front with activate_window.',
     inputSchema: {},
-  }, async () => guarded(async () => {
-    const client = await session.get();
+    annotations: { readOnlyHint: true, openWorldHint: false },
+  }, async (_args, extra) => guarded(() => session.use(extra.signal, async ({ client, scope }) => {
     const result = await client.a11yListWindows({ include_minimized: true });
-    const lines = result.windows.map(rowText);
+    const lines = result.windows.map((row) => rowText(row, scope));
     if (result.truncated) lines.push('(some applications did not answer in time: the list may be incomplete)');
     return done(lines.length ? lines.join('\n') : 'No windows.');
-  }));
+  })));
 
   server.registerTool('activate_window', {
     title: 'Activate window',
@@ -41,19 +42,25 @@ export function registerWindowTools(server: McpServer, session: HostSession): vo
       pid: z.number().int().min(1).optional().describe('The application\'s process id.'),
       title: z.string().min(1).optional().describe('Part of the window title.'),
     },
-  }, async (args) => guarded(async () => {
+    annotations: { readOnlyHint: false, destructiveHint: false, idempotentHint: true, openWorldHint: true },
+  }, async (args, extra) => guarded(() => session.use(extra.signal, async ({ client, scope }) => {
     if (args.window_id === undefined && args.pid === undefined && args.title === undefined) {
       return refusal('invalid_request', 'name a window', 'Give window_id, or pid and/or title.');
     }
     if (args.window_id !== undefined && (args.pid !== undefined || args.title !== undefined)) {
       return refusal('invalid_request', 'window_id goes alone', 'Give window_id, or pid and/or title, not both.');
     }
-    const client = await session.get();
-    const params = args.window_id !== undefined ? { window_id: args.window_id }
+    const params = args.window_id !== undefined ? { window_id: innerOf('win', scope, args.window_id) }
       : Object.fromEntries(Object.entries({ pid: args.pid, title: args.title }).filter(([, v]) => v !== undefined));
-    const result = await client.a11yActivate(params);
+    const result = await client.a11yActivate(params).catch((error: unknown) => {
+      // The candidates' window_ids go to the model: in this process's scope, as listed.
+      if (error instanceof QuillfernError && error.candidates) {
+        for (const row of error.candidates) row.window_id = makeId('win', scope, row.window_id);
+      }
+      throw error;
+    });
     const name = result.window_title !== undefined ? JSON.stringify(result.window_title) : `window ${result.window}`;
     const app = result.app_name !== undefined ? ` of ${JSON.stringify(result.app_name)}` : '';
     return done(`Brought ${name}${app} to the front. Take a new screenshot or snapshot before acting on it.`);
-  }));
+  })));
 }

@@ -1,75 +1,12 @@
-// quillfern-mcp as an agent meets it: the MCP SDK's own client starts the server over stdio,
-// and the server starts the stand-in build of quillfern on a desktop file of the test's, so
-// every click, key and refusal is checked against the stand-in's event log.
+// quillfern-mcp as an agent meets it (support/server.mjs): its tools, clicks, snapshots and
+// refusals against the stand-in.
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import { after, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { test } from 'node:test';
 
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 import { loadImage } from '@napi-rs/canvas';
 
-import { demoDesktop, scratchDesktop } from '../../node/test/support/desktops.mjs';
-import { quillfernBinary } from '../../node/test/support/paths.mjs';
-
-const serverMain = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 'dist', 'main.js');
-const DEMO_HOST_PID = 500;  // the demo desktop's host application
-const SAVE = { frame: [610, 120, 80, 28] };  // Notes' Save button, in global points
-
-const scratches = [];
-after(() => scratches.forEach((scratch) => scratch.remove()));
-
-// A server on `desktop`, its client connected; env adds to or (with undefined) removes from
-// the server's environment.
-async function connect(desktop, env = {}) {
-  const scratch = scratchDesktop('quillfern-mcp-');
-  scratches.push(scratch);
-  scratch.write(desktop);
-  const serverEnv = {
-    ...process.env,
-    ...scratch.env,
-    QUILLFERN_BINARY: quillfernBinary,
-    QUILLFERN_HOST_PID: String(DEMO_HOST_PID),
-    ...env,
-  };
-  for (const [name, value] of Object.entries(serverEnv)) if (value === undefined) delete serverEnv[name];
-  const transport = new StdioClientTransport({ command: process.execPath, args: [serverMain], env: serverEnv, stderr: 'pipe' });
-  const client = new Client({ name: 'quillfern-mcp-test', version: '1.0.0' });
-  await client.connect(transport);
-  return {
-    client,
-    scratch,
-    call: (name, args = {}) => client.callTool({ name, arguments: args }),
-    close: () => client.close(),
-  };
-}
-
-function textOf(result) {
-  return result.content.filter((part) => part.type === 'text').map((part) => part.text).join('\n');
-}
-function ok(result) {
-  assert.ok(!result.isError, `expected success, got: ${textOf(result)}`);
-  return result;
-}
-function refused(result, code) {
-  assert.equal(result.isError, true, `expected a refusal, got: ${textOf(result)}`);
-  assert.match(textOf(result), new RegExp(`^Refused: ${code}: `));
-  return textOf(result);
-}
-function screenshotId(result) {
-  return /screenshot_id: (\S+)/.exec(textOf(ok(result)))[1];
-}
-function treeId(result) {
-  return /tree_id: (\S+)/.exec(textOf(ok(result)))[1];
-}
-// The [ref] of the first line of a snapshot that shows `role` and `label`.
-function refOf(snapshotText, role, label) {
-  const line = snapshotText.split('\n').find((l) => l.includes(`] ${role} `) && l.includes(JSON.stringify(label)));
-  assert.ok(line, `no ${role} ${label} in:\n${snapshotText}`);
-  return Number(/\[(\d+)\]/.exec(line)[1]);
-}
-const events = (scratch) => scratch.eventLines().map((line) => JSON.parse(line));
+import { demoDesktop } from '../../node/test/support/desktops.mjs';
+import { connect, events, ok, refOf, refused, SAVE, screenshotId, textOf, treeId } from './support/server.mjs';
 
 test('lists every tool with the input schema a model fills in', async () => {
   const { client, close } = await connect(demoDesktop());
@@ -218,7 +155,7 @@ test('a snapshot, typing into its field and a menu command work, each snapshot o
 // quillfern that cannot be started or opened fails each call as a tool error, never silently.
 for (const { what, env, pattern } of [
   { what: 'a host pid that names no process', env: { QUILLFERN_HOST_PID: '2147483000' }, pattern: /^Refused: host_denied: .*QUILLFERN_HOST_PID/ },
-  { what: 'a binary that does not exist', env: { QUILLFERN_BINARY: '/nonexistent/quillfern' }, pattern: /^Refused: server_error: .*ENOENT/ },
+  { what: 'a binary that does not exist', env: { QUILLFERN_BINARY: '/nonexistent/quillfern' }, pattern: /^Refused: helper_unusable: quillfern could not be started .*ENOENT/ },
 ]) {
   test(`${what}: every tool call is a tool error`, async () => {
     const { call, scratch, close } = await connect(demoDesktop(), env);

@@ -56,12 +56,24 @@ export interface AttachOptions extends CommonOptions {
 }
 
 export interface RequestOptions {
-  /** This request's time limit in milliseconds. */
+  /**
+   * This request's time limit in milliseconds. Default: the client's; for `a11y_type` the
+   * client's plus twice the time its text takes at quillfern's key pacing.
+   */
   timeoutMs?: number;
+  /**
+   * Gives up the request when aborted: it rejects with the signal's reason, and a request
+   * already written is followed at once by `cancel` (as on a timeout).
+   */
+  signal?: AbortSignal;
 }
 
 export interface CloseOptions {
-  /** How long the whole close may take before the process is killed (2000 ms). */
+  /**
+   * How long the whole close may take (2000 ms). A quillfern still working on a request, or
+   * not gone after three quarters of it, gets SIGTERM (it stops between two runs of keys or
+   * wheel steps and lets up whatever it holds); one not gone at the end gets SIGKILL.
+   */
   graceMs?: number;
 }
 
@@ -82,9 +94,36 @@ interface Pending {
   reject: (error: Error) => void;
   timer?: NodeJS.Timeout;
   abandoned: boolean;
+  // Removes the abort listener once the request is settled.
+  detach?: () => void;
 }
 
 const DEFAULT_TIMEOUT_MS = 10000;
+/** quillfern's pause after every key event it posts. */
+const KEY_PACING_MS = 12;
+/** quillfern's longest run of characters in one key event pair. */
+const TYPED_RUN_CHARACTERS = 8;
+
+/**
+ * How long quillfern takes to type `text`: a key down and up, each followed by the key
+ * pacing, for every run of up to eight characters and for every Tab or Return.
+ */
+export function typingTimeMs(text: string): number {
+  let pairs = 0;
+  let run = 0;
+  for (const character of text) {
+    if (character === '\t' || character === '\n') {
+      if (run > 0) pairs += 1;
+      run = 0;
+      pairs += 1;
+    } else if (++run === TYPED_RUN_CHARACTERS) {
+      pairs += 1;
+      run = 0;
+    }
+  }
+  if (run > 0) pairs += 1;
+  return pairs * 2 * KEY_PACING_MS;
+}
 const DEFAULT_GRACE_MS = 2000;
 /** The longest line read from quillfern: far above its largest response (a 3 MiB tree). */
 export const MAX_RESPONSE_LINE_BYTES = 16 * 1024 * 1024;
@@ -183,7 +222,10 @@ export class Quillfern extends EventEmitter {
     }
   }
 
-  /** Sends one request; resolves with its result or rejects with one of the three errors. */
+  /**
+   * Sends one request; resolves with its result or rejects with one of the three errors (or
+   * the abort reason of `options.signal`).
+   */
   request<O extends Op>(op: O, params: Params<O>, options: RequestOptions = {}): Promise<ResultMap[O]> {
     return new Promise<ResultMap[O]>((resolve, reject) => {
       if (this.ended) {
@@ -194,18 +236,36 @@ export class Quillfern extends EventEmitter {
         reject(new QuillfernExitedError(op, 'the host closed the client'));
         return;
       }
+      const { signal } = options;
+      if (signal?.aborted) {
+        reject(signal.reason);
+        return;
+      }
       const id = this.nextId++;
       // op and id lead the line, and no member of params can replace them.
       const line = JSON.stringify(Object.assign({ op, id }, params, { op, id }));
-      this.waiting.push({
+      const typed = op === 'a11y_type' ? typingTimeMs(String((params as { text?: unknown }).text ?? '')) : 0;
+      const pending: Pending = {
         op,
         id,
         line,
-        timeoutMs: options.timeoutMs ?? this.timeoutMs,
-        resolve: resolve as (result: never) => void,
-        reject,
+        timeoutMs: options.timeoutMs ?? this.timeoutMs + 2 * typed,
+        resolve: ((result: never) => {
+          pending.detach?.();
+          resolve(result);
+        }) as (result: never) => void,
+        reject: (error: Error) => {
+          pending.detach?.();
+          reject(error);
+        },
         abandoned: false,
-      });
+      };
+      if (signal) {
+        const onAbort = () => this.giveUp(pending, signal.reason as Error);
+        signal.addEventListener('abort', onAbort, { once: true });
+        pending.detach = () => signal.removeEventListener('abort', onAbort);
+      }
+      this.waiting.push(pending);
       this.pump();
     });
   }
@@ -276,19 +336,52 @@ export class Quillfern extends EventEmitter {
   }
 
   private async closeWithin(graceMs: number): Promise<ExitInfo | undefined> {
-    const deadline = Date.now() + graceMs;
+    const start = Date.now();
+    const deadline = start + graceMs;
+    const terminateAt = start + Math.floor((graceMs * 3) / 4);
     if (!this.ended) {
       for (const pending of this.waiting.splice(0)) {
         pending.reject(new QuillfernExitedError(pending.op, 'the host closed the client'));
       }
-      // Refused before hello (invalid_state); the end of input then ends the process.
-      const said = this.request('close', {}, { timeoutMs: graceMs }).catch(() => undefined);
-      await raceTimer(said, deadline);
+      if (this.answering.length > 0 && this.child) {
+        // quillfern reads no request while it works (a long text, a scroll): `close` would
+        // wait behind it. A stop signal ends the work between two runs, lets up whatever is
+        // held and ends the process.
+        this.child.kill('SIGTERM');
+      } else {
+        // Refused before hello (invalid_state); the end of input then ends the process.
+        const said = this.request('close', {}, { timeoutMs: graceMs }).catch(() => undefined);
+        await raceTimer(said, this.child ? terminateAt : deadline);
+      }
       this.input.end();
     }
     if (!this.child) return undefined;
+    if (!this.ended && !(await raceTimer(this.exitPromise, terminateAt))) this.child.kill('SIGTERM');
     if (!this.ended && !(await raceTimer(this.exitPromise, deadline))) this.child.kill('SIGKILL');
     return this.exitPromise;
+  }
+
+  // A request the host no longer waits for (aborted or timed out). One not yet written is
+  // dropped; one written is followed at once by `cancel`, so the interaction it began is
+  // dropped before anything else is sent.
+  private giveUp(pending: Pending, error: Error): void {
+    if (pending.abandoned || this.ended) return;
+    const waitingAt = this.waiting.indexOf(pending);
+    if (waitingAt >= 0) {
+      this.waiting.splice(waitingAt, 1);
+      pending.reject(error);
+      return;
+    }
+    if (!this.answering.includes(pending)) return;  // already answered
+    clearTimeout(pending.timer);
+    pending.reject(error);
+    if (pending.op !== 'cancel' && pending.op !== 'close' && !this.closing) {
+      // Queued while `pending` still holds the line, then put ahead of every request waiting.
+      this.request('cancel', {}).catch(() => undefined);
+      this.waiting.unshift(this.waiting.pop()!);
+    }
+    pending.abandoned = true;
+    this.pump();
   }
 
   // Writes the next request once the one before it is answered or has timed out.
@@ -302,11 +395,7 @@ export class Quillfern extends EventEmitter {
       return;
     }
     this.answering.push(next);
-    next.timer = setTimeout(() => {
-      next.abandoned = true;
-      next.reject(new QuillfernTimeoutError(next.op, next.timeoutMs));
-      this.pump();
-    }, next.timeoutMs);
+    next.timer = setTimeout(() => this.giveUp(next, new QuillfernTimeoutError(next.op, next.timeoutMs)), next.timeoutMs);
     this.trace?.('send', next.line);
     this.input.write(`${next.line}\n`);
   }

@@ -66,7 +66,14 @@ struct WindowFrame {
 struct PointerDesktopState {
   DesktopState state;
   std::optional<WindowFrame> foreground_frame;  // present whenever state.foreground is
-  bool operator==(const PointerDesktopState&) const = default;
+  // Where the union of the displays begins, in global points: the host needs it to capture a
+  // display's exact global rectangle. Like the desktop state it is no part of a comparison,
+  // so a desktop moving as a whole stays the same desktop.
+  int32_t origin_x = 0;
+  int32_t origin_y = 0;
+  bool operator==(const PointerDesktopState& other) const {
+    return state == other.state && foreground_frame == other.foreground_frame;
+  }
 };
 
 // {"foreground": null | {"pid": n|null, "window": n},

@@ -57,8 +57,19 @@ Outcome handle_capture_begin(Session& session, const CaptureBegin&) {
   capture.token = session.issue_token("capture_");
   capture.expires_ms = add_saturating(session.now_ms(), kCaptureLifetimeMs);
   capture.epoch = session.epoch;
+  // The monitors are relative to the union of the displays; its origin places them on the
+  // global desktop, so the host captures the very rectangle a bound point maps onto. The
+  // foreground window's frame lets a host that acts more than once on one picture see that
+  // the window is still where the picture shows it.
+  const PointerDesktopState& recorded = capture.recorded_state;
   nlohmann::json result = {{"capture_token", capture.token},
-                           {"snapshot", desktop_state_json(capture.recorded_state.state)}};
+                           {"origin", {{"x", recorded.origin_x}, {"y", recorded.origin_y}}},
+                           {"snapshot", desktop_state_json(recorded.state)}};
+  if (recorded.foreground_frame) {
+    const WindowFrame& frame = *recorded.foreground_frame;
+    result["foreground_frame"] = {
+        {"height", frame.height}, {"width", frame.width}, {"x", frame.x}, {"y", frame.y}};
+  }
   session.capture = std::move(capture);
   return Outcome::success(std::move(result));
 }

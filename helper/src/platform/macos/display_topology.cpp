@@ -125,6 +125,8 @@ Result<PointerDesktopState> pointer_desktop_snapshot() {
   } else {
     snapshot.state = desktop_state_of(*topology, std::nullopt);
   }
+  snapshot.origin_x = topology->origin_x;
+  snapshot.origin_y = topology->origin_y;
   return snapshot;
 }
 
