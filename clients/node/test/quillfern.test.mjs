@@ -271,13 +271,86 @@ test('a request past its time limit is rejected and its late answer does not con
       return true;
     });
     assert.ok(Date.now() - started < 4000, 'the time limit ended the wait, not the answer');
-    // quillfern answers the activation (activate_failed after its wait) and then the cancel.
+    // The timed-out request is followed at once by a cancel of the client's own, ahead of the
+    // one queued; quillfern answers the activation (activate_failed after its wait), then both.
     assert.deepEqual(await next, { cancelled: false });
-    assert.equal(recorder.received.length, 4);
+    assert.deepEqual(recorder.sent.map((line) => JSON.parse(line).op), ['hello', 'open', 'a11y_activate', 'cancel', 'cancel']);
+    assert.equal(recorder.received.length, 5);
     assert.match(recorder.received[2], /"activate_failed"/);
     recorder.check();
   } finally {
     await qf.close();
+    scratch.remove();
+  }
+});
+
+test('an aborted request rejects with the abort\'s reason; one already written is followed by cancel', async () => {
+  const recorder = protocolRecorder();
+  const scratch = scratchDesktop();
+  scratch.write(desktopWithAStuckWindow());
+  const qf = await startDemo(recorder, scratch.env);
+  try {
+    await qf.hello();
+    await qf.open();
+    const written = new AbortController();
+    const queued = new AbortController();
+    const stuck = qf.a11yActivate({ pid: 800 }, { signal: written.signal });
+    const never = qf.a11yListWindows({}, { signal: queued.signal });
+    const after = qf.pause();
+    queued.abort(new Error('not wanted'));
+    await assert.rejects(never, /not wanted/);
+    setTimeout(() => written.abort(new Error('the user cancelled')), 100);
+    await assert.rejects(stuck, /the user cancelled/);
+    await assert.rejects(qf.hello({ protocol: 1 }, { signal: AbortSignal.abort(new Error('already')) }), /already/);
+    assert.deepEqual(await after, { cancelled: false });
+    // The list was never sent; the cancel went out right after the activation it follows.
+    assert.deepEqual(recorder.sent.map((line) => JSON.parse(line).op), ['hello', 'open', 'a11y_activate', 'cancel', 'pause']);
+    recorder.check();
+  } finally {
+    await qf.close();
+    scratch.remove();
+  }
+});
+
+// Typing into Notes' window, by a client whose requests have `timeoutMs`.
+async function startTyping(scratch, text, timeoutMs = 10000) {
+  scratch.write(demoDesktop());
+  const qf = await Quillfern.start({ binary: quillfernBinary, hostPid: DEMO_HOST, env: { ...process.env, ...scratch.env }, timeoutMs });
+  await qf.hello();
+  await qf.open();
+  const { tree_token } = await qf.a11ySnapshot();
+  return { qf, typing: qf.a11yType({ tree_token, text }) };
+}
+const keyEvents = (scratch) => scratch.eventLines().map((line) => JSON.parse(line)).filter((e) => e.type === 10 || e.type === 11);
+
+test('a11y_type has the time its text takes at the key pacing, beyond the client\'s limit', async () => {
+  const scratch = scratchDesktop();
+  // 1000 characters: 125 runs of eight, about 3 s, for a client that allows 1 s a request.
+  const { qf, typing } = await startTyping(scratch, 'b'.repeat(1000), 1000);
+  try {
+    const started = Date.now();
+    assert.deepEqual(await typing, { committed: true });
+    assert.ok(Date.now() - started > 2000, 'the text took its time');
+  } finally {
+    await qf.close();
+    scratch.remove();
+  }
+});
+
+test('close() while quillfern types stops it at once with SIGTERM, leaving no key down', async () => {
+  const scratch = scratchDesktop();
+  const { qf, typing } = await startTyping(scratch, 'c'.repeat(4096));
+  try {
+    typing.catch(() => undefined);
+    while (keyEvents(scratch).length < 4) await new Promise((resolve) => setTimeout(resolve, 10));
+    const started = Date.now();
+    assert.deepEqual(await qf.close({ graceMs: 3000 }), { code: 0, signal: null, stderr: '' });
+    assert.ok(Date.now() - started < 1000, `close took ${Date.now() - started} ms`);
+    await assert.rejects(typing, QuillfernExitedError);
+    const keys = keyEvents(scratch);
+    assert.equal(keys.filter((e) => e.type === 10).length, keys.filter((e) => e.type === 11).length);
+    assert.ok(keys.length < 1024, 'typing stopped before its end');
+  } finally {
     scratch.remove();
   }
 });
