@@ -69,6 +69,16 @@ TEST_F(StalledAppsLogTest, AnApplicationThatStopsAnsweringIsNamedByPid) {
   EXPECT_EQ(stalled["round_trips"], 2);
 }
 
+// Activation by pid also considers the process's ancestors; one that owns no window (here
+// pid 1) has nothing to offer and is not asked, so it cannot show up as a stalled application.
+TEST_F(StalledAppsLogTest, OnlyApplicationsAskedAndSilentAreNamed) {
+  const json activated = request(R"({"op":"a11y_activate","id":1,"pid":600})");
+  ASSERT_EQ(activated["ok"], true) << activated;
+  const json line = last_line();
+  EXPECT_EQ(line["op"], "a11y_activate");
+  EXPECT_FALSE(line.contains("stalled_apps")) << line.dump();
+}
+
 struct Stall {
   const char* what;
   uint64_t budget_ms;

@@ -17,7 +17,6 @@ import { refusal, Refusal } from './refusals';
 export interface Lease {
   client: Quillfern;
   scope: string;
-  signal?: AbortSignal;
 }
 
 export class HostSession {
@@ -47,7 +46,7 @@ export class HostSession {
       const stop = () => void this.stop(client);
       signal?.addEventListener('abort', stop, { once: true });
       try {
-        return await work({ client, scope: `${this.run}g${this.generation}`, signal });
+        return await work({ client, scope: `${this.run}g${this.generation}` });
       } catch (error) {
         if (signal?.aborted) throw cancelledRefusal();
         if (error instanceof QuillfernTimeoutError) {

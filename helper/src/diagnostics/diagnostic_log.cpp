@@ -99,10 +99,16 @@ bool diagnostic_log_on() { return installed_sink() != nullptr; }
 
 void log_start(uint32_t host_pid) {
   if (!diagnostic_log_on()) return;
-  write({{"event", "start"},
-         {"version", QF_VERSION},
-         {"host_pid", host_pid},
-         {"pid", static_cast<int64_t>(::getpid())}});
+  const auto start_line = [host_pid] {
+    return nlohmann::json{{"event", "start"},
+                          {"version", QF_VERSION},
+                          {"host_pid", host_pid},
+                          {"pid", static_cast<int64_t>(::getpid())},
+                          {"time", utc_now()}};
+  };
+  // A file begun by rotation says whose it is, as the first one does.
+  installed_sink()->set_first_line([start_line] { return start_line().dump(); });
+  installed_sink()->write_line(start_line().dump());
 }
 
 void log_exit(ProcessEnd end) {

@@ -1,6 +1,7 @@
 #include "diagnostics/log_sink.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,13 +22,30 @@ LogSink::~LogSink() {
   if (fd_ != -1) ::close(fd_);
 }
 
+namespace {
+
+// The file may be written: a regular file of the effective user, not linked elsewhere, that
+// nobody else may read or write.
+bool is_private_file(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1 &&
+         (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+}  // namespace
+
 bool LogSink::open_file() {
-  // Non-blocking: a FIFO without a reader fails to open and a full one loses lines, instead
-  // of holding up a request. The log may tell what the user did, so nobody else reads it.
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd_ == -1) return false;
+  // Non-blocking, so that nothing the path turns out to be holds up a request; no symbolic
+  // link followed, so that nobody can point the log at another file.
+  const int fd =
+      ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
+  if (fd == -1) return false;
   struct stat info {};
-  size_ = ::fstat(fd_, &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  if (::fstat(fd, &info) != 0 || !is_private_file(info) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  size_ = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
   return true;
 }
 
@@ -46,10 +64,14 @@ bool LogSink::append(std::string_view bytes) {
 
 void LogSink::rotate() {
   const std::string aside = path_ + ".1";
+  (void)std::rename(path_.c_str(), aside.c_str());
+  // Closed only once moved aside: until then the lock keeps another writer off the path.
   ::close(fd_);
   fd_ = -1;
-  (void)std::rename(path_.c_str(), aside.c_str());
-  open_file();
+  if (open_file() && first_line_) {
+    const std::string first = first_line_() + '\n';
+    (void)append(first);
+  }
 }
 
 void LogSink::write_line(std::string_view line) {

@@ -55,15 +55,31 @@ std::vector<uint32_t> ancestors_of(uint32_t pid) {
   return ancestors;
 }
 
+// Whether `pid` owns an ordinary window of the window server: only such a window can be a
+// candidate (listed_row), so a process without one is not asked.
+bool owns_ordinary_window(const WindowServerView& server, uint32_t pid) {
+  return std::any_of(server.all.begin(), server.all.end(), [pid](const WindowServerRow& row) {
+    return row.owner_pid == pid && row.layer == 0;
+  });
+}
+
 // The processes whose windows an activation by process and title considers: the named pid
-// and its ancestors, or every owner of an ordinary window, front to back, each once.
+// and its ancestors, or every owner of an ordinary window, front to back, each once. Of the
+// named pid and its ancestors only those owning an ordinary window are asked: the others
+// (launchd, a shell) have no window to offer and would only be messaged for nothing — a
+// process without an accessibility server answers as a hung one would, and would be counted
+// as one.
 std::vector<uint32_t> processes_to_consider(std::optional<uint32_t> pid,
                                             const WindowServerView& server) {
   std::vector<uint32_t> pids;
   if (pid) {
-    pids.push_back(*pid);
-    for (uint32_t ancestor : ancestors_of(*pid)) {
-      if (std::find(pids.begin(), pids.end(), ancestor) == pids.end()) pids.push_back(ancestor);
+    std::vector<uint32_t> line{*pid};
+    for (uint32_t ancestor : ancestors_of(*pid)) line.push_back(ancestor);
+    for (uint32_t candidate : line) {
+      if (owns_ordinary_window(server, candidate) &&
+          std::find(pids.begin(), pids.end(), candidate) == pids.end()) {
+        pids.push_back(candidate);
+      }
     }
     return pids;
   }
