@@ -76,7 +76,10 @@ export function refusal(code: string, meaning: string, next: string): CallToolRe
  * SDK reports them (`message`): a refusal the model can correct.
  */
 export function inputRefusal(message: string): CallToolResult {
-  return refusal('invalid_request', `the arguments do not fit the tool's input schema (${message.replace(/\.$/, '')})`,
+  const said = message.replace(/^MCP error -?\d+: /, '').replace(/\.$/, '');
+  const unknown = /^Tool (\S+) (?:not found|disabled)/.exec(said);
+  if (unknown) return refusal('invalid_request', `there is no tool ${unknown[1]}`, 'Use one of the tools the server lists.');
+  return refusal('invalid_request', `the arguments do not fit the tool's input schema (${said})`,
                  'Check the arguments against the tool\'s input schema and call it again.');
 }
 

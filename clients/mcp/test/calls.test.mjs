@@ -70,11 +70,11 @@ test('arguments that do not fit the schema, and unknown tools, are refusals the 
       ['scroll', { screenshot_id: 'shot-1', x: 5, y: 5, delta_y: 11 }],
       ['type_text', { tree_id: 't', text: 7 }],
       ['press_key', { tree_id: 't', key: 'a', modifiers: ['hyper'] }],
-      ['no_such_tool', {}],
     ]) {
       const text = refused(await call(name, args), 'invalid_request');
       assert.match(text, /input schema/, `${name} ${JSON.stringify(args)}`);
     }
+    assert.match(refused(await call('no_such_tool'), 'invalid_request'), /there is no tool no_such_tool/);
     assert.deepEqual(events(scratch), []);
   } finally {
     await close();
