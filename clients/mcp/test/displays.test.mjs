@@ -17,14 +17,15 @@ import { connect, events, ok, SAVE, scratch, screenshotId, shiftWindow, textOf }
 const dist = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 'dist');
 const MAIN = { id: 1, x: 0, y: 0, width: 1440, height: 900 };
 const LEFT = { id: 2, x: -1280, y: -200, width: 1280, height: 800 };
+const ABOVE = { id: 3, x: 0, y: -1080, width: 1920, height: 1080 };
 const TITLE_BAR = [0xd8, 0xd8, 0xd6];
 
-// The demo desktop with a display left of and above the main one (listed after it, as a Mac
-// may list them); Notes, the front window, on `where`.
-function twoDisplays(where) {
+// The demo desktop with a second display, `other`, listed after the main one as a Mac may
+// list them; Notes, the front window, moved by `shift` (onto `other` or not at all).
+function twoDisplays(other, shift = [0, 0]) {
   const desktop = demoDesktop();
-  desktop.displays = [MAIN, LEFT];
-  const [dx, dy] = where === 'left' ? [-1300, -250] : [0, 0];
+  desktop.displays = [MAIN, other];
+  const [dx, dy] = shift;
   shiftWindow(desktop, 41, dx, dy);
   const [sx, sy, sw, sh] = SAVE.frame;
   return { desktop, save: [sx + dx, sy + dy, sw, sh], notes: desktop.windows.find((w) => w.number === 41) };
@@ -61,23 +62,27 @@ async function pixelAt(result, x, y) {
 }
 
 for (const capture of ['stand-in', 'screencapture']) {
-  for (const { where, asked, index, rect } of [
-    { where: 'main', asked: undefined, index: 1, rect: MAIN },
-    { where: 'left', asked: 0, index: 0, rect: LEFT },
+  for (const { where, other, shift, asked, index, rect, listed } of [
+    { where: 'main display beside a left one', other: LEFT, asked: undefined, index: 1, rect: MAIN,
+      listed: '0: 1280x800 points at -1280,-200; 1 (main): 1440x900 points at 0,0' },
+    { where: 'display left of and above the main one', other: LEFT, shift: [-1300, -250], asked: 0, index: 0, rect: LEFT,
+      listed: '0: 1280x800 points at -1280,-200; 1 (main): 1440x900 points at 0,0' },
+    { where: 'display above the main one', other: ABOVE, shift: [300, -1000], asked: 0, index: 0, rect: ABOVE,
+      listed: '0: 1920x1080 points at 0,-1080; 1 (main): 1440x900 points at 0,0' },
   ]) {
-    test(`${capture}: a click on the ${where} display lands on the button its picture shows`, async () => {
-      const { desktop, save, notes } = twoDisplays(where);
+    test(`${capture}: a click on the ${where} lands on the button its picture shows`, async () => {
+      const { desktop, save, notes } = twoDisplays(other, shift);
       const taker = capture === 'screencapture' ? recorder() : undefined;
       const { call, scratch: desk, close } = await connect(desktop, { QUILLFERN_MCP_SCREENCAPTURE: taker?.command });
       try {
         const shot = ok(await call('screenshot', asked === undefined ? {} : { display: asked }));
         const text = textOf(shot);
-        assert.match(text, new RegExp(`^display: ${index}${where === 'main' ? ' \\(the main display\\)' : ','}`, 'm'));
-        assert.match(text, /displays \(from the left\): 0: 1280x800 points at -1280,-200; 1 \(main\): 1440x900 points at 0,0/);
+        assert.match(text, new RegExp(`^display: ${index}${rect === MAIN ? ' \\(the main display\\)' : ','}`, 'm'));
+        assert.ok(text.includes(`displays (from the left): ${listed}`), text);
         // The recorder's pictures have two pixels a point, scaled down to the longest side allowed.
         const width = /image: (\d+)x\d+ pixels/.exec(text)[1];
         const scale = Number(width) / rect.width;
-        assert.equal(scale, taker ? 1568 / rect.width : 1);
+        assert.equal(scale, Math.min(taker ? 2 : 1, 1568 / Math.max(rect.width, rect.height)));
         if (taker) {
           const [call0] = taker.calls();
           assert.equal(call0[call0.indexOf('-R') + 1], `${rect.x},${rect.y},${rect.width},${rect.height}`);
@@ -103,7 +108,7 @@ for (const capture of ['stand-in', 'screencapture']) {
 }
 
 test('a display index beyond the displays is refused, naming the count', async () => {
-  const { desktop } = twoDisplays('main');
+  const { desktop } = twoDisplays(LEFT);
   const { call, scratch: desk, close } = await connect(desktop);
   try {
     const result = await call('screenshot', { display: 2 });
