@@ -64,3 +64,21 @@ test('scales to the asked width and puts the pointer where the last pointer even
   assert.deepEqual(tip(moved, 900, 300), BLACK, 'at the posted move');
   assert.notDeepEqual(tip(moved, 1150, 350), BLACK, 'no longer at the file\'s pointer');
 });
+
+// Displays are numbered as quillfern lists its monitors (by x, then y), whatever order the
+// desktop file lists them in; an area in global points draws exactly that rectangle.
+test('display numbers count from the left; an area is drawn as given', async () => {
+  const listedMainFirst = { ...desktop, displays: [...desktop.displays].reverse() };
+  const first = await pixels(renderStandinScreen(listedMainFirst, { display: 0 }));
+  assert.deepEqual([first.width, first.height], [800, 500]);
+  const second = await pixels(renderStandinScreen(listedMainFirst, { display: 1 }));
+  assert.deepEqual([second.width, second.height], [400, 400]);
+  const backTitle = second.at(1090 - 800, 45);
+  assert.ok(backTitle.every((c, i) => Math.abs(c - TITLE_BAR[i]) <= 2), `${backTitle}`);
+
+  // The back window's title bar, a 100x10 strip of it, at twice the size.
+  const area = await pixels(renderStandinScreen(desktop, { area: { x: 1000, y: 41, width: 100, height: 10 }, width: 200 }));
+  assert.deepEqual([area.width, area.height], [200, 20]);
+  const strip = area.at(100, 10);
+  assert.ok(strip.every((c, i) => Math.abs(c - TITLE_BAR[i]) <= 2), `${strip}`);
+});
