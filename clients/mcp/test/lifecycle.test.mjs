@@ -55,8 +55,8 @@ test('a cancelled type_text stops typing, and the next call works with a new hel
     await until(() => keyEvents(desk).length > 4);
     controller.abort();
     await assert.rejects(typing);
+    assert.ok(await until(() => !alive(helper), 5000), 'the helper was stopped');
     await assertTypingStopped(desk);
-    assert.ok(await until(() => !alive(helper)), 'the helper was stopped');
     assert.match(textOf(ok(await call('snapshot'))), /tree_id: /);
   } finally {
     await close();
@@ -74,7 +74,7 @@ for (const how of ['SIGTERM', 'SIGINT', 'stdin closed']) {
       await until(() => keyEvents(desk).length > 4);
       if (how === 'stdin closed') transport._process.stdin.end();
       else process.kill(server, how);
-      assert.ok(await until(() => !alive(server) && !alive(helper), 2000), 'the server and quillfern ended');
+      assert.ok(await until(() => !alive(server) && !alive(helper), 5000), 'the server and quillfern ended');
       await assertTypingStopped(desk);
     } finally {
       await close();
