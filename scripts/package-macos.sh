@@ -4,7 +4,9 @@
 #
 #   DIR/bin/quillfern                                       x86_64 from 10.12, arm64 from 11.0
 #   DIR/perchlet.app                                        from 11.0, its Info.plist from dock/Info.plist.in
-#   DIR/tollbeck/prebuilds/darwin-x64+arm64/tollbeck.node   from 11.0, as node-gyp-build loads it
+#   DIR/tollbeck/prebuilds/darwin-x64+arm64/tollbeck.node   from 11.0, as node-gyp-build loads it,
+#                                                           in the npm package tollbeck (installs
+#                                                           and packs as it is)
 #
 # On a Mac it uses Xcode's toolchain. On Linux, with QF_MACOS_SDK naming an SDK laid out by the
 # team's macos-cross tools, it cross-builds each architecture (scripts/macos-cross.cmake: the
@@ -200,8 +202,9 @@ else
   "$lipo" -create "$work/x86_64/notification/tollbeck.node" "$work/arm64/notification/tollbeck.node" \
     -output "$tollbeck"
 fi
-# tollbeck's folder is its npm package: node-gyp-build finds the universal binary in it.
-cp "$top/notification/package.json" "$top/notification/index.js" "$top/LICENSE" "$out/tollbeck/"
+# tollbeck's folder is its npm package: node-gyp-build (inside it) finds the universal binary,
+# and nothing is built where it is installed.
+node "$top/notification/tools/package-prebuilt.mjs" "$out/tollbeck" || fail "making $out/tollbeck an npm package failed"
 verify
 
 # ---------------------------------------------------------------- signing
