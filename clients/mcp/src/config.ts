@@ -1,11 +1,8 @@
 // The server's settings, all from its environment (an MCP client starts it with a command
 // line and environment variables and nothing else).
-import fs from 'node:fs';
-import path from 'node:path';
-
 export interface ServerConfig {
-  /** The quillfern binary. */
-  binary: string;
+  /** The quillfern binary; undefined: the host kit finds it (its bin/quillfern). */
+  binary: string | undefined;
   /** The pid quillfern guards as its host. */
   hostPid: number;
   /** The longest side of a screenshot, in pixels. */
@@ -15,13 +12,6 @@ export interface ServerConfig {
 }
 
 export const DEFAULT_MAX_EDGE = 1568;
-
-// Without QUILLFERN_BINARY: the binary of the build tree this package sits in, else the one
-// on PATH.
-function defaultBinary(): string {
-  const built = path.resolve(__dirname, '..', '..', '..', 'build', 'quillfern');
-  return fs.existsSync(built) ? built : 'quillfern';
-}
 
 function positiveInteger(name: string, text: string | undefined, fallback: number): number {
   if (text === undefined || text === '') return fallback;
@@ -33,7 +23,9 @@ function positiveInteger(name: string, text: string | undefined, fallback: numbe
 
 export function configFromEnvironment(env: NodeJS.ProcessEnv = process.env): ServerConfig {
   return {
-    binary: env.QUILLFERN_BINARY || defaultBinary(),
+    // Without QUILLFERN_BINARY the kit looks where it ships quillfern (inside an Electron
+    // application, the unpacked copy), and a failure names every place it looked.
+    binary: env.QUILLFERN_BINARY || undefined,
     // On a Mac the server's own pid: the agent application that started it is then an
     // ancestor of the host, which quillfern protects as the host's own.
     hostPid: positiveInteger('QUILLFERN_HOST_PID', env.QUILLFERN_HOST_PID, process.pid),
