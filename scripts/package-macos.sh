@@ -191,6 +191,9 @@ else
   gtest_config="$(find /usr/lib /usr/local/lib -name GTestConfig.cmake -print -quit 2>/dev/null || true)"
   for arch in x86_64 arm64; do
     min=10.12; [ "$arch" = arm64 ] && min=11.0
+    # Link flags are kept from a tree's first configuration: one made to link the link-check
+    # stub starts afresh.
+    if grep -qs rt_stub "$work/$arch/CMakeCache.txt"; then rm -rf "$work/$arch"; fi
     QF_MACOS_ARCH=$arch QF_MACOS_TOOLS=$tools build "$arch" \
       "-DCMAKE_TOOLCHAIN_FILE=$top/scripts/macos-cross.cmake" "-DCMAKE_OSX_DEPLOYMENT_TARGET=$min" \
       ${gtest_config:+"-DGTest_DIR=$(dirname "$gtest_config")"}

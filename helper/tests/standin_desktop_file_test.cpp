@@ -140,8 +140,9 @@ TEST_F(StandinDesktopFile, RefusalSaysWhyBesideTheFileAndToTheListenerOnce) {
     std::string reason;  // the beginning of the reason
   };
   const std::vector<Case> cases = {
-      {"an unknown member", R"({"apps": [{"pid": 600, "windows": [{"number": 41, "elment": {}}]}]})",
-       R"(desktop: apps[0].windows[0]: unknown member "elment")"},
+      {"an unknown member",
+       R"({"apps": [{"pid": 600, "windows": [{"number": 41, "element": {"titel": "Notes"}}]}]})",
+       R"(desktop: apps[0].windows[0].element: unknown member "titel")"},
       {"a contradiction", R"({"displays": [{"id": 1, "x": 0, "y": 0, "width": 9, "height": 9},)"
                           R"( {"id": 1, "x": 9, "y": 0, "width": 9, "height": 9}]})",
        "desktop: displays[1]: repeats display id 1"},
