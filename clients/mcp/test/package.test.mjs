@@ -1,7 +1,8 @@
 // quillfern-host and quillfern-mcp as a user gets them: each packed from a fresh copy of its
 // sources (`npm pack` builds it and adds the licence), both installed from their tarballs into
-// a fresh project with a fresh home and no way to download (the registry's packages come from
-// this machine's npm cache), and the installed `quillfern-mcp` run by its bin name. It finds
+// a fresh project with a fresh home and no way to download (the registry's packages are those
+// of the server's lockfile, from this machine's npm cache, which `npm ci` filled), and the
+// installed `quillfern-mcp` run by its bin name. It finds
 // quillfern the way the kit does: told nothing, it names the places it looked; with the
 // binary in the installed kit's bin/, it lists its tools and takes a stand-in screenshot.
 // Every source map shipped resolves, with the sources inside it.
@@ -41,10 +42,16 @@ function freshSources(scratch, dir, entries) {
   return copy;
 }
 
-// Packs `dir`; the tarball's path and the files it holds.
+// Packs `dir`: the tarball, its name, manifest, integrity and the files it holds.
 function pack(dir, home) {
   const [made] = JSON.parse(npm(['pack', '--json', '--pack-destination', path.dirname(dir)], dir, home));
-  return { tarball: path.join(path.dirname(dir), made.filename), files: made.files.map((file) => file.path) };
+  return {
+    name: made.name,
+    manifest: JSON.parse(fs.readFileSync(path.join(dir, 'package.json'), 'utf8')),
+    tarball: path.join(path.dirname(dir), made.filename),
+    integrity: made.integrity,
+    files: made.files.map((file) => file.path),
+  };
 }
 
 // Every sourceMappingURL names a shipped map whose sources it carries.
@@ -60,6 +67,30 @@ function checkSourceMaps(packageDir, files) {
     const { sources, sourcesContent } = JSON.parse(fs.readFileSync(map, 'utf8'));
     assert.equal(sourcesContent?.length, sources.length, `${url} carries its sources`);
   }
+}
+
+// The fresh project's lockfile: the two tarballs, and the registry packages the server runs
+// with at the versions of its own lockfile, so that npm needs nothing it has not cached.
+function lockfileFor(app, packed) {
+  const serverLock = JSON.parse(fs.readFileSync(path.join(top, 'clients', 'mcp', 'package-lock.json'), 'utf8'));
+  const packages = {};
+  const dependencies = {};
+  for (const { name, manifest, tarball, integrity } of packed) {
+    const resolved = `file:${path.relative(app, tarball)}`;
+    dependencies[name] = resolved;
+    packages[`node_modules/${name}`] = {
+      version: manifest.version, resolved, integrity, license: manifest.license,
+      ...(manifest.dependencies && { dependencies: manifest.dependencies }),
+      ...(manifest.bin && { bin: manifest.bin }),
+      ...(manifest.engines && { engines: manifest.engines }),
+    };
+  }
+  for (const [where, entry] of Object.entries(serverLock.packages)) {
+    if (!where.startsWith('node_modules/') || entry.dev || entry.link || where === 'node_modules/quillfern-host') continue;
+    packages[where] = entry;
+  }
+  packages[''] = { name: 'agent-host', version: '1.0.0', dependencies };
+  return { name: 'agent-host', version: '1.0.0', lockfileVersion: 3, requires: true, packages };
 }
 
 function textOf(result) {
@@ -106,8 +137,10 @@ test('both packages pack, install offline into a fresh project, and the server r
 
     const app = path.join(scratch, 'app');
     fs.mkdirSync(app);
-    fs.writeFileSync(path.join(app, 'package.json'), JSON.stringify({ name: 'agent-host', version: '1.0.0', private: true }));
-    npm(['install', packedKit.tarball, packedServer.tarball], app, home);
+    const lockfile = lockfileFor(app, [packedKit, packedServer]);
+    fs.writeFileSync(path.join(app, 'package.json'), JSON.stringify({ ...lockfile.packages[''], private: true }));
+    fs.writeFileSync(path.join(app, 'package-lock.json'), JSON.stringify(lockfile));
+    npm(['ci'], app, home);
     const installedKit = path.join(app, 'node_modules', 'quillfern-host');
     assert.equal(fs.lstatSync(installedKit).isSymbolicLink(), false, 'the kit is installed, not linked');
 
