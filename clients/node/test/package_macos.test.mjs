@@ -171,7 +171,7 @@ test('the packaged artefacts are universal, checked and described', { timeout: 3
       spoil();
       const checked = run(['--out', out, '--verify-only']);
       assert.notEqual(checked.status, 0, message);
-      assert.match(checked.stderr, new RegExp(message.replace(/[.+]/g, '\\$&')));
+      assert.match(checked.stderr, new RegExp(message.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
       fs.writeFileSync(file, kept);
     }
     // A check that asks the system is not refused.
