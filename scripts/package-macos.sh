@@ -4,10 +4,14 @@
 #
 #   DIR/bin/quillfern                                       x86_64 from 10.12, arm64 from 11.0
 #   DIR/perchlet.app                                        from 11.0, its Info.plist from dock/Info.plist.in
-#   DIR/tollbeck/prebuilds/darwin-x64+arm64/tollbeck.node   from 11.0, as node-gyp-build loads it
+#   DIR/tollbeck/prebuilds/darwin-x64+arm64/tollbeck.node   from 11.0, as node-gyp-build loads it,
+#                                                           in the npm package tollbeck (installs
+#                                                           and packs as it is)
 #
 # On a Mac it uses Xcode's toolchain. On Linux, with QF_MACOS_SDK naming an SDK laid out by the
-# team's macos-cross tools, it cross-builds each architecture and joins them with llvm-lipo.
+# team's macos-cross tools, it cross-builds each architecture (scripts/macos-cross.cmake: the
+# SDK and nothing else) and joins them with llvm-lipo. Every artefact must answer availability
+# checks as the Mac it runs on would, so one carrying a check that asks nothing is refused.
 # `--verify-only` checks the artefacts already in DIR without building.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,11 +20,14 @@ usage() {
   cat >&2 <<'EOF'
 usage: scripts/package-macos.sh --out DIR [--bundle-id ID] [--version V] [--icon FILE.icns]
                                 [--sign IDENTITY] [--entitlements FILE] [--verify-only]
-  --bundle-id     perchlet's CFBundleIdentifier (default org.quillfern.perchlet)
+  --bundle-id     perchlet's CFBundleIdentifier (default org.quillfern.perchlet); quillfern and
+                  tollbeck.node are signed as its siblings (com.example.host.perchlet gives
+                  com.example.host.quillfern and com.example.host.tollbeck)
   --version       perchlet's bundle version (default: the project version)
   --sign          a signing identity, or - for ad-hoc; signs with the hardened runtime
   --entitlements  entitlements for the executables (quillfern, perchlet)
-  --verify-only   check the artefacts already in DIR (slices, minimum systems); build nothing
+  --verify-only   check the artefacts already in DIR (slices, minimum systems, availability
+                  checks); build nothing
 EOF
   exit 2
 }
@@ -42,6 +49,7 @@ done
 [ -n "$out" ] || usage
 [ -n "$version" ] || version="$(sed -n 's/^project(quillfern_toolkit VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")"
 [[ "$bundle_id" =~ ^[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)+$ ]] || fail "--bundle-id must be a reverse-DNS name: $bundle_id"
+family="${bundle_id%.*}"  # the host's part of perchlet's identifier
 [[ "$version" =~ ^[0-9]+(\.[0-9]+){0,2}$ ]] || fail "--version must be one to three numbers joined by '.': $version"
 if [ -n "$icon" ]; then
   [ -f "$icon" ] && [[ "$icon" == *.icns ]] || fail "--icon must name an existing .icns file: $icon"
@@ -58,14 +66,16 @@ tollbeck="$out/tollbeck/prebuilds/darwin-x64+arm64/tollbeck.node"
 
 # ---------------------------------------------------------------- the toolchain
 if [ "$(uname -s)" = Darwin ]; then
-  mode=native lipo=lipo otool=otool
+  mode=native lipo=lipo otool=otool nm=nm objdump=objdump
 elif [ -n "${QF_MACOS_SDK:-}" ]; then
-  mode=cross lipo=llvm-lipo-16 otool=llvm-otool-16
+  mode=cross lipo=llvm-lipo-16 otool=llvm-otool-16 nm=llvm-nm-16 objdump=llvm-objdump-16
   [ -d "$QF_MACOS_SDK/usr/lib" ] || fail "QF_MACOS_SDK=$QF_MACOS_SDK is not a laid-out macOS SDK"
 else
   fail "builds on macOS, or on Linux with QF_MACOS_SDK naming a macOS SDK"
 fi
-command -v "$lipo" >/dev/null && command -v "$otool" >/dev/null || fail "$lipo and $otool are needed"
+for tool in "$lipo" "$otool" "$nm" "$objdump"; do
+  command -v "$tool" >/dev/null || fail "$tool is needed"
+done
 
 # ---------------------------------------------------------------- the checks
 # The minimum system a slice was built for: LC_BUILD_VERSION's minos, or the older
@@ -100,7 +110,30 @@ check_macho() {
   for arch in $archs; do
     [[ " ${wanted[*]} " == *" $arch "* ]] || fail "$file carries an unexpected $arch slice"
   done
+  for arch in $archs; do check_availability "$file" "$arch"; done
   echo "checked $file: $archs"
+}
+
+# The compiler runtime's availability check (what `@available` calls), when a slice carries
+# one, must ask the running system: Apple's asks dyld or reads the system version, so its body
+# calls out. A body that calls nothing answers the same on every Mac (a link-check stub answers
+# "available" and sends macOS 11 down macOS 14's path), so the slice is refused.
+check_availability() {
+  local file="$1" arch="$2" thin symbol
+  thin="$(mktemp)"
+  "$lipo" "$file" -thin "$arch" -output "$thin" 2>/dev/null || cp "$file" "$thin"
+  for symbol in ___isPlatformVersionAtLeast ___isOSVersionAtLeast; do
+    "$nm" --defined-only "$thin" 2>/dev/null | awk -v s="$symbol" '$3 == s { found = 1 } END { exit !found }' || continue
+    # A call, an indirect jump, or a jump to another symbol (a tail call) asks something.
+    if ! "$objdump" -d --no-show-raw-insn "--disassemble-symbols=$symbol" "$thin" 2>/dev/null | awk -v s="$symbol" '
+        $2 ~ /^(callq?|bl|blr|br)$/ { out = 1 }
+        $2 ~ /^(jmpq?|b)$/ && ($3 ~ /^\*/ || ($0 ~ /</ && index($0, "<" s "+") == 0 && index($0, "<" s ">") == 0)) { out = 1 }
+        END { exit !out }'; then
+      rm -f "$thin"
+      fail "$file: its $arch slice answers availability checks without asking the system ($symbol calls nothing): it would take the newest code path on every macOS"
+    fi
+  done
+  rm -f "$thin"
 }
 
 verify() {
@@ -131,8 +164,12 @@ build() {
   echo "building $name in $work/$name"
   cmake -S "$top" -B "$work/$name" "${configure_args[@]}" "$@" >"$work/$name.configure.log" 2>&1 ||
     fail "configuring $name failed; see $work/$name.configure.log"
-  cmake --build "$work/$name" -j "$(getconf _NPROCESSORS_ONLN)" "${targets[@]}" >"$work/$name.build.log" 2>&1 ||
+  if ! cmake --build "$work/$name" -j "$(getconf _NPROCESSORS_ONLN)" "${targets[@]}" >"$work/$name.build.log" 2>&1; then
+    if grep -Eq 'undefined symbol: ___is(Platform|OS)VersionAtLeast' "$work/$name.build.log"; then
+      fail "building $name failed: code uses an availability check (@available), whose runtime a cross build lacks; ask the object instead (respondsToSelector:). See $work/$name.build.log"
+    fi
     fail "building $name failed; see $work/$name.build.log"
+  fi
 }
 
 mkdir -p "$work"
@@ -144,14 +181,8 @@ if [ "$mode" = native ]; then
   cp -R "$work/universal/dock/perchlet.app" "$perchlet_app"
   cp "$work/universal/notification/tollbeck.node" "$tollbeck"
 else
-  # The team's cross tools: a CMake toolchain file and the runtime stub Apple's linker would add.
-  cross="${QF_MACOS_CROSS:-}"
-  if [ -z "$cross" ]; then
-    for candidate in "$top/../shared/tools/macos-cross" "$top/../../shared/tools/macos-cross"; do
-      if [ -f "$candidate/darwin.cmake" ]; then cross="$(cd "$candidate" && pwd)"; break; fi
-    done
-  fi
-  [ -n "$cross" ] && [ -f "$cross/darwin.cmake" ] || fail "the macos-cross tools were not found; set QF_MACOS_CROSS"
+  # lld under the name clang looks for, and an install_name_tool with nothing to do (the
+  # artefacts link only system libraries).
   tools="$work/tools"
   mkdir -p "$tools"
   ln -sf "$(command -v ld64.lld-16)" "$tools/ld64.lld"
@@ -160,9 +191,11 @@ else
   gtest_config="$(find /usr/lib /usr/local/lib -name GTestConfig.cmake -print -quit 2>/dev/null || true)"
   for arch in x86_64 arm64; do
     min=10.12; [ "$arch" = arm64 ] && min=11.0
-    clang-16 -target "$arch-apple-macos$min" -isysroot "$QF_MACOS_SDK" -c "$cross/rt_stub.c" -o "$tools/rt_stub_$arch.o"
+    # Link flags are kept from a tree's first configuration: one made to link the link-check
+    # stub starts afresh.
+    if grep -qs rt_stub "$work/$arch/CMakeCache.txt"; then rm -rf "$work/$arch"; fi
     QF_MACOS_ARCH=$arch QF_MACOS_TOOLS=$tools build "$arch" \
-      "-DCMAKE_TOOLCHAIN_FILE=$cross/darwin.cmake" "-DCMAKE_OSX_DEPLOYMENT_TARGET=$min" \
+      "-DCMAKE_TOOLCHAIN_FILE=$top/scripts/macos-cross.cmake" "-DCMAKE_OSX_DEPLOYMENT_TARGET=$min" \
       ${gtest_config:+"-DGTest_DIR=$(dirname "$gtest_config")"}
   done
   "$lipo" -create "$work/x86_64/quillfern" "$work/arm64/quillfern" -output "$quillfern"
@@ -172,8 +205,9 @@ else
   "$lipo" -create "$work/x86_64/notification/tollbeck.node" "$work/arm64/notification/tollbeck.node" \
     -output "$tollbeck"
 fi
-# tollbeck's folder is its npm package: node-gyp-build finds the universal binary in it.
-cp "$top/notification/package.json" "$top/notification/index.js" "$top/LICENSE" "$out/tollbeck/"
+# tollbeck's folder is its npm package: node-gyp-build (inside it) finds the universal binary,
+# and nothing is built where it is installed.
+node "$top/notification/tools/package-prebuilt.mjs" "$out/tollbeck" || fail "making $out/tollbeck an npm package failed"
 verify
 
 # ---------------------------------------------------------------- signing
@@ -186,8 +220,10 @@ else
   sign=(codesign --force --options runtime --sign "$identity")
   # A secure timestamp needs a real identity; an ad-hoc signature has none.
   if [ "$identity" = - ]; then sign+=(--timestamp=none); else sign+=(--timestamp); fi
-  "${sign[@]}" "$tollbeck"
-  "${sign[@]}" ${entitlements:+--entitlements "$entitlements"} "$quillfern"
+  # A bare file would be signed under its file name; the host's designated requirement and the
+  # user's privacy grants key on the identifier, so each is named beside perchlet's.
+  "${sign[@]}" --identifier "$family.tollbeck" "$tollbeck"
+  "${sign[@]}" --identifier "$family.quillfern" ${entitlements:+--entitlements "$entitlements"} "$quillfern"
   "${sign[@]}" ${entitlements:+--entitlements "$entitlements"} "$perchlet_app"
   for signed in "$tollbeck" "$quillfern" "$perchlet_app"; do
     codesign --verify --strict --verbose=2 "$signed" || fail "the signature of $signed does not verify"

@@ -67,6 +67,9 @@ npm_install examples
 npm_install notification
 # The MCP server (clients/mcp: the MCP SDK, the canvas that draws the stand-in's screen).
 npm_install clients/mcp
+# The signing tools the shipping guide's recipes use (@electron/osx-sign, electron-builder's
+# app-builder-lib), for the test that runs the recipes.
+npm_install clients/node/test/signing
 # The examples, the MCP server and the demo's pictures load the compiled kit and server; the
 # tests compile them again before they run.
 (cd "$top/clients/node" && npm run --silent build)

@@ -47,10 +47,11 @@ static void ShimRelayActivate(void) {
   if (gParentPid > 0) {
     NSRunningApplication *host =
         [NSRunningApplication runningApplicationWithProcessIdentifier:gParentPid];
-    if (host != nil) {
-      if (@available(macOS 14.0, *)) {
-        [NSApp yieldActivationToApplication:host];
-      }
+    // The hand-back of activation is macOS 14's. Asked of AppKit itself rather than of the
+    // system version, so that no availability runtime is linked in: the answer is the running
+    // system's wherever the binary was built.
+    if (host != nil && [NSApp respondsToSelector:@selector(yieldActivationToApplication:)]) {
+      [NSApp performSelector:@selector(yieldActivationToApplication:) withObject:host];
     }
   }
   perchlet::ShimSend(gSockFd, "activate");

@@ -24,6 +24,9 @@
 #include "session/frame_loop.h"
 #include "session/open_requests.h"
 #include "session/session.h"
+#if defined(QF_PLATFORM_STANDIN)
+#include "standin/desktop_refusal.h"
+#endif
 
 namespace {
 
@@ -146,6 +149,12 @@ int main(int argc, char** argv) {
     log = std::make_unique<qf::LogSink>(*command->log_file);
     qf::install_diagnostic_log(log.get());
     qf::log_start(host_pid);
+#if defined(QF_PLATFORM_STANDIN)
+    // Why the stand-in refused a desktop file, the first read's (already made) included.
+    standin::set_desktop_refusal_listener([](const std::string& file, const std::string& reason) {
+      qf::log_desktop_refused(file, reason);
+    });
+#endif
   }
 
   const qf::ProcessEnd end =

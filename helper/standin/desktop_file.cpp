@@ -1,18 +1,21 @@
 // The desktop file named by QUILLFERN_STANDIN_DESKTOP: re-read before every platform call
 // when its inode, size or modification time differs from the last look. A driver replaces it
 // atomically (rename over); a file that cannot be read or parsed leaves the desktop as it is,
-// and is looked at again only once it changes.
+// and is looked at again only once it changes. Why a file was refused is said once, through
+// desktop_refusal.h.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "standin/desktop.h"
 #include "standin/desktop_file.h"
+#include "standin/desktop_refusal.h"
 #include "standin/hooks.h"
 
 namespace standin {
@@ -46,11 +49,18 @@ FileStamp stamp_of(const std::string& path, const struct stat& info) {
   return FileStamp{path, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
+std::string cannot_read(int error) {
+  return std::string("desktop: the file cannot be read: ") + std::strerror(error);
+}
+
 // Reads the whole file through one descriptor, so that the stamp describes the bytes read
-// even when a driver renames a new file over it meanwhile.
-std::optional<std::string> read_file(const std::string& path, FileStamp& stamp) {
+// even when a driver renames a new file over it meanwhile. Unreadable: the reason instead.
+std::optional<std::string> read_file(const std::string& path, FileStamp& stamp, std::string& why) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    why = cannot_read(errno);
+    return std::nullopt;
+  }
   std::optional<std::string> text;
   struct stat info {};
   if (::fstat(fd, &info) == 0) {
@@ -64,24 +74,35 @@ std::optional<std::string> read_file(const std::string& path, FileStamp& stamp) 
       } else if (n == 0) {
         break;
       } else if (errno != EINTR) {
+        why = cannot_read(errno);
         text.reset();
         break;
       }
     }
+  } else {
+    why = cannot_read(errno);
   }
   ::close(fd);
   return text;
 }
 
-// Replaces the desktop with the file's; a text that is not a valid desktop changes nothing.
-void load_text(const std::string& text) {
-  const nlohmann::json description = nlohmann::json::parse(text, nullptr, false);
-  if (description.is_discarded()) return;
+// Replaces the desktop with the file's; a text that is not a valid desktop changes nothing
+// and is refused with its reason (a half-written file is JSON cut short).
+void load_text(const std::string& path, const std::string& text) {
+  nlohmann::json description;
+  try {
+    description = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    desktop_file_refused(path, std::string("desktop: not JSON: ") + e.what());
+    return;
+  }
   try {
     load_desktop_json(description);
-  } catch (const std::exception&) {
-    // Refused: the previous desktop stays.
+  } catch (const std::exception& e) {
+    desktop_file_refused(path, e.what());  // the previous desktop stays
+    return;
   }
+  desktop_file_taken(path);
 }
 
 }  // namespace
@@ -91,13 +112,20 @@ void refresh_desktop_from_file() {
   if (path == nullptr) return;
   desktop();  // the first look starts the desktop (and reads the file once)
   struct stat info {};
-  if (::stat(path, &info) != 0) return;  // gone for now: keep what we have
+  if (::stat(path, &info) != 0) {  // gone for now: keep what we have
+    desktop_file_refused(path, cannot_read(errno));
+    return;
+  }
   if (last_look() == stamp_of(path, info)) return;
   FileStamp stamp;
-  const std::optional<std::string> text = read_file(path, stamp);
-  if (!text) return;  // unreadable: tried again on the next call
+  std::string why;
+  const std::optional<std::string> text = read_file(path, stamp, why);
+  if (!text) {  // unreadable: tried again on the next call
+    desktop_file_refused(path, why);
+    return;
+  }
   last_look() = stamp;
-  load_text(*text);
+  load_text(path, *text);
 }
 
 void load_initial_desktop() {

@@ -3,6 +3,8 @@
 // not JSON or not a valid desktop leaves the previous desktop; a file without `pointer`
 // keeps the pointer where events moved it; a lower clock_advance_ms never moves time back.
 // The quillfern binary reads the same variable and re-reads the file between requests.
+// Every refusal says why, naming the member, in PATH.refused and in the binary's diagnostic
+// log, and never on its standard output or error.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -11,10 +13,15 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/cf_ref.h"
 #include "standin/desktop.h"
+#include "standin/desktop_refusal.h"
 #include "support/quillfern_process.h"
 
 namespace {
@@ -34,6 +41,8 @@ class StandinDesktopFile : public ::testing::Test {
     unsetenv("QUILLFERN_STANDIN_DESKTOP");
     std::remove(path_.c_str());
     std::remove((dir_ + "/next.json").c_str());
+    std::remove(refused_path().c_str());
+    std::remove((dir_ + "/q.log").c_str());
     rmdir(path_.c_str());
     rmdir(dir_.c_str());
   }
@@ -49,6 +58,15 @@ class StandinDesktopFile : public ::testing::Test {
   }
 
   void use_file() { setenv("QUILLFERN_STANDIN_DESKTOP", path_.c_str(), 1); }
+
+  std::string refused_path() const { return path_ + ".refused"; }
+  // What PATH.refused says, or "" when there is none.
+  std::string refused_reason() const {
+    std::ifstream in(refused_path());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
 
   // Any platform call looks at the file first.
   static uint32_t display_count() {
@@ -101,6 +119,71 @@ TEST_F(StandinDesktopFile, BadFileKeepsThePreviousDesktop) {
   EXPECT_EQ(display_count(), 4u);
 }
 
+std::vector<std::pair<std::string, std::string>>& heard() {
+  static std::vector<std::pair<std::string, std::string>> reasons;
+  return reasons;
+}
+
+TEST_F(StandinDesktopFile, RefusalSaysWhyBesideTheFileAndToTheListenerOnce) {
+  heard().clear();
+  set_desktop_refusal_listener([](const std::string& path, const std::string& reason) {
+    heard().emplace_back(path, reason);
+  });
+  replace(displays(1));
+  use_file();
+  ASSERT_EQ(display_count(), 1u);
+  EXPECT_FALSE(std::ifstream(refused_path()).good());
+
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string reason;  // the beginning of the reason
+  };
+  const std::vector<Case> cases = {
+      {"an unknown member",
+       R"({"apps": [{"pid": 600, "windows": [{"number": 41, "element": {"titel": "Notes"}}]}]})",
+       R"(desktop: apps[0].windows[0].element: unknown member "titel")"},
+      {"a contradiction", R"({"displays": [{"id": 1, "x": 0, "y": 0, "width": 9, "height": 9},)"
+                          R"( {"id": 1, "x": 9, "y": 0, "width": 9, "height": 9}]})",
+       "desktop: displays[1]: repeats display id 1"},
+      {"a half-written file", R"({"displays": [{"id": 1, "x": 0)",
+       "desktop: not JSON: [json.exception.parse_error.101] parse error at line 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    heard().clear();
+    replace(c.text);
+    EXPECT_EQ(display_count(), 1u);
+    EXPECT_EQ(display_count(), 1u);  // looked at again, said once
+    ASSERT_EQ(heard().size(), 1u);
+    EXPECT_EQ(heard()[0].first, path_);
+    EXPECT_EQ(heard()[0].second.rfind(c.reason, 0), 0u) << heard()[0].second;
+    EXPECT_EQ(refused_reason(), heard()[0].second + "\n");
+  }
+
+  heard().clear();
+  ASSERT_EQ(std::remove(path_.c_str()), 0);
+  EXPECT_EQ(display_count(), 1u);
+  ASSERT_EQ(heard().size(), 1u);
+  EXPECT_EQ(heard()[0].second, "desktop: the file cannot be read: No such file or directory");
+
+  replace(displays(2));  // taken: the reason beside it goes
+  EXPECT_EQ(display_count(), 2u);
+  EXPECT_FALSE(std::ifstream(refused_path()).good());
+  set_desktop_refusal_listener(nullptr);
+}
+
+// What the binary's diagnostic log says, by event.
+std::vector<nlohmann::json> logged(const std::string& path, const std::string& event) {
+  std::vector<nlohmann::json> lines;
+  std::ifstream file(path);
+  for (std::string line; std::getline(file, line);) {
+    nlohmann::json parsed = nlohmann::json::parse(line);
+    if (parsed["event"] == event) lines.push_back(std::move(parsed));
+  }
+  return lines;
+}
+
 TEST_F(StandinDesktopFile, PointerKeptAndClockNeverGoesBack) {
   replace(R"({"pointer": {"x": 5, "y": 5}, "clock_advance_ms": 5000})");
   use_file();
@@ -138,6 +221,28 @@ TEST_F(StandinDesktopFile, QuillfernBinaryFollowsTheFile) {
   const qf::test::ExitReport report = quillfern.wait_exit();
   EXPECT_TRUE(report.exited);
   EXPECT_EQ(report.stderr_text, "");
+}
+
+TEST_F(StandinDesktopFile, QuillfernBinaryLogsWhyItRefusedAFile) {
+  const std::string log = dir_ + "/q.log";
+  replace(R"({"trusted": false, "colour": "blue"})");  // refused before the log exists
+  qf::test::QuillfernProcess quillfern({"--host-pid", std::to_string(getpid()), "--log-file", log},
+                                       {{"QUILLFERN_STANDIN_DESKTOP", path_}});
+  EXPECT_EQ(quillfern.request(R"({"op":"a11y_probe","id":1})"), R"({"id":1,"ok":true,"result":{}})");
+  replace(R"({"trusted": false, "processes": [{"pid": 500}]})");
+  EXPECT_EQ(quillfern.request(R"({"op":"a11y_probe","id":2})"), R"({"id":2,"ok":true,"result":{}})");
+  EXPECT_EQ(refused_reason(), "desktop: processes[0].ppid: missing\n");
+  quillfern.close_input();
+  const qf::test::ExitReport report = quillfern.wait_exit();
+  EXPECT_TRUE(report.exited);
+  EXPECT_EQ(report.stderr_text, "");
+  EXPECT_EQ(report.stdout_rest, "");
+
+  const std::vector<nlohmann::json> refusals = logged(log, "desktop_refused");
+  ASSERT_EQ(refusals.size(), 2u);
+  EXPECT_EQ(refusals[0]["file"], path_);
+  EXPECT_EQ(refusals[0]["reason"], "desktop: top level: unknown member \"colour\"");
+  EXPECT_EQ(refusals[1]["reason"], "desktop: processes[0].ppid: missing");
 }
 
 }  // namespace

@@ -2,14 +2,12 @@
 // line and environment variables and nothing else). A setting that cannot work is refused
 // here, at start, rather than failing every tool call.
 import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
 
 import { SCREENCAPTURE } from './screen_capture';
 
 export interface ServerConfig {
-  /** The quillfern binary. */
-  binary: string;
+  /** The quillfern binary; undefined: the host kit finds it (its bin/quillfern). */
+  binary: string | undefined;
   /** The pid quillfern guards as its host. */
   hostPid: number;
   /** The longest side of a screenshot, in pixels. */
@@ -24,13 +22,6 @@ export const DEFAULT_MAX_EDGE = 1568;
 /** quillfern's own bounds of `--host-pid`. */
 const HOST_PID_MIN = 2;
 const HOST_PID_MAX = 4294967295;
-
-// Without QUILLFERN_BINARY: the binary of the build tree this package sits in, else the one
-// on PATH.
-function defaultBinary(): string {
-  const built = path.resolve(__dirname, '..', '..', '..', 'build', 'quillfern');
-  return fs.existsSync(built) ? built : 'quillfern';
-}
 
 function integerSetting(name: string, text: string | undefined, fallback: number, min: number, max: number): number {
   if (text === undefined || text === '') return fallback;
@@ -75,7 +66,9 @@ export function configFromEnvironment(env: NodeJS.ProcessEnv = process.env): Ser
                     'the agent application would not be protected');
   }
   return {
-    binary: env.QUILLFERN_BINARY || defaultBinary(),
+    // Without QUILLFERN_BINARY the kit looks where it ships quillfern (inside an Electron
+    // application, the unpacked copy), and a failure names every place it looked.
+    binary: env.QUILLFERN_BINARY || undefined,
     hostPid,
     maxEdge: integerSetting('QUILLFERN_MCP_MAX_EDGE', env.QUILLFERN_MCP_MAX_EDGE, DEFAULT_MAX_EDGE, 1, Number.MAX_SAFE_INTEGER),
     screencapture: env.QUILLFERN_MCP_SCREENCAPTURE || (process.platform === 'darwin' ? SCREENCAPTURE : undefined),

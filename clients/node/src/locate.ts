@@ -1,6 +1,7 @@
 // Where Quillfern.start finds the quillfern binary when the host names none: the environment
-// variable first (a development build, a test), then the packaged location beside this
+// variable first (a development build, a test), then the packaged copy in bin/ beside this
 // package. Inside an Electron archive a binary cannot be run, so its unpacked copy is used.
+// The MCP server and any other host find it the same way.
 import * as fs from 'node:fs';
 import * as path from 'node:path';
 
@@ -10,6 +11,15 @@ export const BINARY_VARIABLE = 'QUILLFERN_BINARY';
 /** This package's folder (dist/ is one below it). */
 export const PACKAGE_DIR = path.resolve(__dirname, '..');
 
+/** The names a packaged binary may have in bin/, in the order they are tried. */
+export const PACKAGED_BINARY_NAMES: readonly string[] = ['quillfern'];
+
+/** The packaged binaries looked for, in order: inside an Electron archive, their unpacked copies. */
+export function packagedCandidates(packageDir: string = PACKAGE_DIR): string[] {
+  return PACKAGED_BINARY_NAMES.map((name) =>
+    path.join(packageDir, 'bin', name).replace(/\.asar([\\/])/, '.asar.unpacked$1'));
+}
+
 export function locateQuillfern(
   binary: string | undefined,
   env: NodeJS.ProcessEnv,
@@ -18,10 +28,11 @@ export function locateQuillfern(
   if (binary !== undefined) return binary;
   const named = env[BINARY_VARIABLE];
   if (named) return named;
-  const packaged = path.join(packageDir, 'bin', 'quillfern').replace(/\.asar([\\/])/, '.asar.unpacked$1');
-  if (fs.existsSync(packaged)) return packaged;
+  const candidates = packagedCandidates(packageDir);
+  const found = candidates.find((candidate) => fs.existsSync(candidate));
+  if (found !== undefined) return found;
+  const places = candidates.length === 1 ? `${candidates[0]} does not exist` : `none of ${candidates.join(', ')} exists`;
   throw new Error(
-    `quillfern was not found: no binary option was given, ${BINARY_VARIABLE} is not set, ` +
-      `and ${packaged} does not exist`,
+    `quillfern was not found: no binary option was given, ${BINARY_VARIABLE} is not set, and ${places}`,
   );
 }

@@ -24,12 +24,14 @@ test('every package and lockfile carries the project version from CMake', () => 
 
 test('the published packages are MIT, like the project, and say what they ship', () => {
   assert.match(read('LICENSE'), /^MIT License\n\nCopyright \(c\) \d{4} The quillfern authors\n/);
-  for (const dir of ['clients/node', 'notification']) {
+  for (const dir of ['clients/node', 'notification', 'clients/mcp']) {
     const manifest = json(dir, 'package.json');
     assert.equal(manifest.license, 'MIT', dir);
     assert.equal(manifest.private, undefined, `${dir} is publishable`);
     assert.ok(manifest.files.length > 0 && manifest.engines.node, dir);
   }
+  // The server needs the kit as the registry has it: by version, not by a path of this checkout.
+  assert.equal(json('clients/mcp', 'package.json').dependencies['quillfern-host'], json('clients/node', 'package.json').version);
 });
 
 test('docs/troubleshooting.md has an entry for every code quillfern sends, and no other', () => {

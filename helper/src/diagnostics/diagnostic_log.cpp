@@ -52,7 +52,8 @@ std::string utc_now() {
 
 void write(nlohmann::json line) {
   line["time"] = utc_now();
-  installed_sink()->write_line(line.dump());
+  // Bytes that are not UTF-8 (a reason quoting a broken file) become U+FFFD, not an exception.
+  installed_sink()->write_line(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 const char* end_name(ProcessEnd end) {
@@ -114,6 +115,11 @@ void log_start(uint32_t host_pid) {
 void log_exit(ProcessEnd end) {
   if (!diagnostic_log_on()) return;
   write({{"event", "exit"}, {"end", end_name(end)}});
+}
+
+void log_desktop_refused(std::string_view file, std::string_view reason) {
+  if (!diagnostic_log_on()) return;
+  write({{"event", "desktop_refused"}, {"file", file}, {"reason", reason}});
 }
 
 void log_frame_error(ErrorCode code) {

@@ -29,6 +29,8 @@ bool diagnostic_log_on();
 
 void log_start(uint32_t host_pid);
 void log_exit(ProcessEnd end);
+// The stand-in desktop of a Linux build refused its desktop file: which file, and why.
+void log_desktop_refused(std::string_view file, std::string_view reason);
 // A frame that never became a request: its line has no id and no op.
 void log_frame_error(ErrorCode code);
 
