@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/cf_ref.h"
+#include "platform/macos/cf_ref.h"
 #include "standin/desktop.h"
 #include "standin/desktop_refusal.h"
 #include "support/quillfern_process.h"
