@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/atspi/object_calls.h"
+
 namespace qf::atspi {
 namespace {
 
@@ -59,7 +61,9 @@ bool AppTree::load() {
     CachedItem item;
     item.path = object_path;
     // A parent in another application (the registry, for the root) is no parent here.
-    if (std::strcmp(parent_app, object_app) == 0) item.parent = parent_path;
+    if (std::strcmp(parent_app, object_app) == 0 && std::strcmp(parent_path, object_path) != 0) {
+      item.parent = parent_path;
+    }
     item.index = index;
     item.child_count = child_count;
     item.interfaces = interface_bits(interfaces);
@@ -85,7 +89,11 @@ const std::vector<std::string>& AppTree::children(const std::string& path) {
   if (const auto known = children_.find(path); known != children_.end()) return known->second;
   std::vector<std::string>& result = children_[path];
   const CachedItem* item = find(path);
-  if (item == nullptr || item->child_count <= 0) return result;
+  if (item == nullptr || item->unreadable || item->child_count == 0) return result;
+  if (item->child_count < 0) {
+    read_managed_children(path, result);
+    return result;
+  }
   // The cache's own indexes, when they account for every child.
   if (auto cached = cached_children_.find(path); cached != cached_children_.end()) {
     auto entries = cached->second;
@@ -118,6 +126,76 @@ const std::vector<std::string>& AppTree::children(const std::string& path) {
     result.push_back(order[i]);
   }
   return result;
+}
+
+std::optional<std::string> AppTree::child_at(const std::string& path, int32_t index) {
+  Variant child = bus_.call(ref(path), kAccessible, "GetChildAtIndex", g_variant_new("(i)", index),
+                            "((so))");
+  if (!child) return std::nullopt;
+  const gchar* child_app = nullptr;
+  const gchar* child_path = nullptr;
+  g_variant_get(child.get(), "((&s&o))", &child_app, &child_path);
+  if (app_ != child_app || std::strcmp(child_path, kNullPath) == 0) return std::nullopt;
+  return std::string(child_path);
+}
+
+AppTree::Place AppTree::place_of(const std::string& child, const Extents& view) {
+  const std::optional<Extents> extents = object_extents(bus_, ref(child));
+  if (!extents) return Place::unknown;
+  if (extents->y + extents->height <= view.y) return Place::before;
+  if (extents->y >= view.y + view.height) return Place::after;
+  return Place::inside;
+}
+
+void AppTree::read_managed_children(const std::string& path, std::vector<std::string>& result) {
+  const ObjectRef object = ref(path);
+  Variant count_value = bus_.property(object, kAccessible, "ChildCount");
+  if (!count_value || !g_variant_is_of_type(count_value.get(), G_VARIANT_TYPE_INT32)) return;
+  const int32_t count = g_variant_get_int32(count_value.get());
+  const std::optional<Extents> view = object_extents(bus_, object);
+  if (count <= 0 || !view) return;
+  // Such a container holds thousands of children of which a screenful is shown, in order:
+  // those at the start that are shown (headers), then the run of rows in view, found by
+  // halving over the children scrolled past.
+  const auto keep = [&](int32_t index, const std::string& child) {
+    if (find(child) == nullptr) read_uncached(child, path, index);
+    result.push_back(child);
+  };
+  int32_t index = 0;
+  std::optional<std::string> child;
+  Place place = Place::unknown;
+  for (; index < count; ++index) {
+    if (!may_walk_on(app_) || result.size() >= managed_children_limit_) {
+      cut_.insert(path);
+      return;
+    }
+    child = child_at(path, index);
+    if (!child) continue;
+    place = place_of(*child, *view);
+    if (place != Place::inside) break;
+    keep(index, *child);
+  }
+  if (index >= count || place != Place::before) return;
+  int32_t low = index + 1, high = count;  // the first child not scrolled past is in [low, high]
+  while (low < high && may_walk_on(app_)) {
+    const int32_t middle = low + (high - low) / 2;
+    const std::optional<std::string> probe = child_at(path, middle);
+    if (probe && place_of(*probe, *view) == Place::before) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  for (index = low; index < count; ++index) {
+    if (!may_walk_on(app_) || result.size() >= managed_children_limit_) {
+      cut_.insert(path);
+      return;
+    }
+    child = child_at(path, index);
+    if (!child) continue;
+    if (place_of(*child, *view) != Place::inside) break;
+    keep(index, *child);
+  }
 }
 
 void AppTree::read_uncached(const std::string& path, const std::string& parent, int32_t index) {

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/atspi/bus.h"
+#include "platform/atspi/object_calls.h"
 
 namespace qf::atspi {
 
@@ -60,9 +62,18 @@ class AppTree {
   // The top-level objects (frames, dialogs, windows) under the application's root.
   const std::vector<std::string>& top_levels() { return children(kRootPath); }
   std::size_t size() const { return items_.size(); }
+  // Whether the children of `path` were read only in part: a container that manages its
+  // descendants (a table of thousands of rows) is read child by child, at most this many, and
+  // only while the request's time lasts.
+  bool children_cut(const std::string& path) const { return cut_.count(path) != 0; }
+  void limit_managed_children(std::size_t limit) { managed_children_limit_ = limit; }
   AccessibilityBus& bus() { return bus_; }
 
  private:
+  void read_managed_children(const std::string& path, std::vector<std::string>& result);
+  std::optional<std::string> child_at(const std::string& path, int32_t index);
+  enum class Place { before, inside, after, unknown };
+  Place place_of(const std::string& child, const Extents& view);
   // An object the cache does not hold: role, properties, states and interfaces, one call each.
   void read_uncached(const std::string& path, const std::string& parent, int32_t index);
 
@@ -71,6 +82,8 @@ class AppTree {
   std::map<std::string, CachedItem> items_;
   std::map<std::string, std::vector<std::pair<int32_t, std::string>>> cached_children_;
   std::map<std::string, std::vector<std::string>> children_;
+  std::set<std::string> cut_;
+  std::size_t managed_children_limit_ = 256;
 };
 
 uint32_t interface_bits(GVariantIter* names);

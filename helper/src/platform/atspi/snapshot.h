@@ -11,7 +11,7 @@
 #include "platform/atspi/engine.h"
 #include "platform/atspi/frame_match.h"
 #include "platform/atspi/roles.h"
-#include "platform/atspi/tree.h"
+#include "protocol/a11y_tree.h"
 #include "protocol/result.h"
 
 namespace qf::atspi {

@@ -140,7 +140,7 @@ std::vector<std::string> host_actions(const std::vector<std::string>& names, boo
   };
   for (const std::string& name : names) {
     if (name.empty()) continue;
-    add(one_of(name, kPressActions) ? std::string("AXPress") : name);
+    add(one_of(lowercase(name), kPressActions) ? std::string("AXPress") : name);
   }
   if (has_value) {
     add("AXIncrement");
@@ -201,8 +201,16 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, const std::string& path, 
   node.focused = kind.focused;
 
   const bool closed = one_of(node.role, kClosedRoles);
+  // A container that manages its descendants is read child by child: no more than the node
+  // budget can still take.
+  const uint32_t used = walk.numbered - walk.folded;
+  walk.tree.limit_managed_children(walk.max_nodes > used ? walk.max_nodes - used : 0);
   const std::vector<std::string> children =
-      closed || item->child_count <= 0 ? std::vector<std::string>{} : walk.tree.children(path);
+      closed ? std::vector<std::string>{} : walk.tree.children(path);
+  if (walk.tree.children_cut(path)) {
+    walk.truncated = true;
+    node.truncated = true;
+  }
   bool wrapper = kind.wrapper_candidate && children.size() == 1;
   if (wrapper) walk.folded += 1;
 

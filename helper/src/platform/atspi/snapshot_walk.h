@@ -9,7 +9,7 @@
 
 #include "platform/atspi/app_tree.h"
 #include "platform/atspi/frame_match.h"
-#include "platform/atspi/tree.h"
+#include "protocol/a11y_tree.h"
 
 namespace qf::atspi {
 

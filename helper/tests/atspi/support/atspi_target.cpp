@@ -1,0 +1,90 @@
+#include "support/atspi_target.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace qf::test::atspi {
+
+using namespace std::chrono_literals;
+
+WindowKey RunningApp::key() const {
+  return WindowKey{static_cast<int32_t>(process->pid()), window};
+}
+
+std::optional<RunningApp> start_app(x11::PrivateDesktop& desktop,
+                                    const std::vector<std::string>& arguments,
+                                    const std::string& ready_line) {
+  RunningApp app;
+  app.process = desktop.launch(arguments, !ready_line.empty());
+  if (app.process->pid() <= 0) return std::nullopt;
+  if (!ready_line.empty() && !app.process->wait_for_line(ready_line, 10s)) return std::nullopt;
+  const std::optional<x11::XWindow> window =
+      x11::wait_for_window_of(desktop.display(), app.process->pid(), 10s);
+  if (!window) return std::nullopt;
+  app.window = *window;
+  x11::request_activation(desktop.display(), app.window);
+  if (!x11::wait_until_active(desktop.display(), app.window, 5s)) return std::nullopt;
+  return app;
+}
+
+std::optional<RunningApp> start_target(x11::PrivateDesktop& desktop,
+                                       std::vector<std::string> extra) {
+  std::vector<std::string> arguments = {QF_GTK_TARGET, "--at", "100", "100"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return start_app(desktop, arguments);
+}
+
+std::unique_ptr<qf::atspi::Engine> open_engine() {
+  const int32_t self = static_cast<int32_t>(getpid());
+  return qf::atspi::Engine::open([self](int32_t pid) { return pid == self; });
+}
+
+bool wait_registered(qf::atspi::Engine& engine, int32_t pid, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!engine.application_of(pid)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+const A11yNode* find_node(const A11yNode& root,
+                          const std::function<bool(const A11yNode&)>& match) {
+  if (match(root)) return &root;
+  for (const A11yNode& child : root.children) {
+    if (const A11yNode* found = find_node(child, match)) return found;
+  }
+  return nullptr;
+}
+
+const A11yNode* find_role(const A11yNode& root, const std::string& role,
+                          const std::optional<std::string>& title) {
+  return find_node(root, [&](const A11yNode& node) {
+    return node.role == role && (!title || node.title == title);
+  });
+}
+
+const NodeLocator* locator_of(const TreeSnapshot& snapshot, uint32_t ref) {
+  for (const NodeLocator& locator : snapshot.locators) {
+    if (locator.ref == ref) return &locator;
+  }
+  return nullptr;
+}
+
+namespace {
+void collect(const A11yNode& node, std::vector<const A11yNode*>& out) {
+  out.push_back(&node);
+  for (const A11yNode& child : node.children) collect(child, out);
+}
+}  // namespace
+
+std::vector<const A11yNode*> all_nodes(const A11yNode& root) {
+  std::vector<const A11yNode*> out;
+  collect(root, out);
+  return out;
+}
+
+}  // namespace qf::test::atspi
