@@ -139,9 +139,25 @@ std::optional<std::string> AppTree::child_at(const std::string& path, int32_t in
   return std::string(child_path);
 }
 
+int32_t AppTree::index_at_point(const std::string& path, int32_t x, int32_t y) {
+  Variant hit = bus_.call(ref(path), "org.a11y.atspi.Component", "GetAccessibleAtPoint",
+                          g_variant_new("(iiu)", x, y, 0u), "((so))");
+  if (!hit) return -1;
+  const gchar* hit_app = nullptr;
+  const gchar* hit_path = nullptr;
+  g_variant_get(hit.get(), "((&s&o))", &hit_app, &hit_path);
+  if (app_ != hit_app || std::strcmp(hit_path, kNullPath) == 0) return -1;
+  Variant index = bus_.call(ref(hit_path), kAccessible, "GetIndexInParent", nullptr, "(i)");
+  if (!index) return -1;
+  int32_t value = -1;
+  g_variant_get(index.get(), "(i)", &value);
+  return value;
+}
+
 AppTree::Place AppTree::place_of(const std::string& child, const Extents& view) {
   const std::optional<Extents> extents = object_extents(bus_, ref(child));
   if (!extents) return Place::unknown;
+  if (extents->x <= -1000000 || extents->y <= -1000000) return Place::unknown;  // out of view
   if (extents->y + extents->height <= view.y) return Place::before;
   if (extents->y >= view.y + view.height) return Place::after;
   return Place::inside;
@@ -155,15 +171,13 @@ void AppTree::read_managed_children(const std::string& path, std::vector<std::st
   const std::optional<Extents> view = object_extents(bus_, object);
   if (count <= 0 || !view) return;
   // Such a container holds thousands of children of which a screenful is shown, in order:
-  // those at the start that are shown (headers), then the run of rows in view, found by
-  // halving over the children scrolled past.
+  // those at the start that are shown (headers), then the run of rows in view.
   const auto keep = [&](int32_t index, const std::string& child) {
     if (find(child) == nullptr) read_uncached(child, path, index);
     result.push_back(child);
   };
   int32_t index = 0;
   std::optional<std::string> child;
-  Place place = Place::unknown;
   for (; index < count; ++index) {
     if (!may_walk_on(app_) || result.size() >= managed_children_limit_) {
       cut_.insert(path);
@@ -171,21 +185,20 @@ void AppTree::read_managed_children(const std::string& path, std::vector<std::st
     }
     child = child_at(path, index);
     if (!child) continue;
-    place = place_of(*child, *view);
-    if (place != Place::inside) break;
+    if (place_of(*child, *view) != Place::inside) break;
     keep(index, *child);
   }
-  if (index >= count || place != Place::before) return;
-  int32_t low = index + 1, high = count;  // the first child not scrolled past is in [low, high]
-  while (low < high && may_walk_on(app_)) {
-    const int32_t middle = low + (high - low) / 2;
-    const std::optional<std::string> probe = child_at(path, middle);
-    if (probe && place_of(*probe, *view) == Place::before) {
-      low = middle + 1;
-    } else {
-      high = middle;
+  if (index >= count) return;
+  // The first child in view below the leading ones is the one under the view's first point
+  // past them (toolkits give the children scrolled out of view no place at all).
+  int32_t top = view->y;
+  for (const std::string& kept : result) {
+    if (const std::optional<Extents> extents = object_extents(bus_, ref(kept))) {
+      top = std::max(top, extents->y + extents->height);
     }
   }
+  const int32_t low = index_at_point(path, view->x + 2, top + 2);
+  if (low <= index) return;
   for (index = low; index < count; ++index) {
     if (!may_walk_on(app_) || result.size() >= managed_children_limit_) {
       cut_.insert(path);

@@ -74,6 +74,8 @@ class AppTree {
   std::optional<std::string> child_at(const std::string& path, int32_t index);
   enum class Place { before, inside, after, unknown };
   Place place_of(const std::string& child, const Extents& view);
+  // The index of the child under a point of `path`, -1 when none.
+  int32_t index_at_point(const std::string& path, int32_t x, int32_t y);
   // An object the cache does not hold: role, properties, states and interfaces, one call each.
   void read_uncached(const std::string& path, const std::string& parent, int32_t index);
 
