@@ -4,6 +4,8 @@
 // hides reading, not writing) and nothing of it comes back.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/atspi/element_actions.h"
 #include "platform/atspi/snapshot.h"
 #include "support/atspi_target.h"
@@ -74,9 +76,15 @@ TEST_F(AtspiElementActions, EachActionChangesTheApplication) {
   EXPECT_TRUE(reports("spin: 41"));
 
   EXPECT_TRUE(act("AXIncrementor", std::nullopt, a11y::Focus{}).ok());
-  const A11yNode* spin = find_role(snapshot().root, "AXIncrementor");
-  ASSERT_NE(spin, nullptr);
-  EXPECT_TRUE(spin->focused);
+  // The focus moves on the application's own time.
+  bool focused = false;
+  for (int i = 0; i < 50 && !focused; ++i) {
+    const TreeSnapshot tree = snapshot();
+    const A11yNode* spin = find_role(tree.root, "AXIncrementor");
+    focused = spin != nullptr && spin->focused;
+    if (!focused) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(focused);
 
   // A button has no Value: nothing to step, nothing changes.
   EXPECT_EQ(act("AXButton", "Pressed 1", a11y::Increment{}).error(),
