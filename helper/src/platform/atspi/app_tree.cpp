@@ -1,5 +1,7 @@
 #include "platform/atspi/app_tree.h"
 
+#include <atspi/atspi-constants.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -90,7 +92,9 @@ const std::vector<std::string>& AppTree::children(const std::string& path) {
   std::vector<std::string>& result = children_[path];
   const CachedItem* item = find(path);
   if (item == nullptr || item->unreadable || item->child_count == 0) return result;
-  if (item->child_count < 0) {
+  // A container that manages its descendants (a table of thousands of cells) is read by
+  // what is in view; a count the cache leaves open otherwise is answered by GetChildren.
+  if (item->child_count < 0 && item->state(ATSPI_STATE_MANAGES_DESCENDANTS)) {
     read_managed_children(path, result);
     return result;
   }
@@ -98,7 +102,8 @@ const std::vector<std::string>& AppTree::children(const std::string& path) {
   if (auto cached = cached_children_.find(path); cached != cached_children_.end()) {
     auto entries = cached->second;
     std::sort(entries.begin(), entries.end());
-    bool complete = static_cast<int32_t>(entries.size()) == item->child_count;
+    bool complete = item->child_count > 0 &&
+                    static_cast<int32_t>(entries.size()) == item->child_count;
     for (std::size_t i = 0; complete && i < entries.size(); ++i) {
       complete = entries[i].first == static_cast<int32_t>(i);
     }

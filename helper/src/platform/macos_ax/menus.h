@@ -16,6 +16,7 @@
 #include "platform/macos_ax/access.h"
 #include "protocol/desktop_records.h"
 #include "protocol/host_identity.h"
+#include "protocol/menu_titles.h"
 #include "protocol/result.h"
 
 namespace qf {
@@ -55,7 +56,6 @@ MenuResult operate_menu(const HostIdentity& host, const WindowKey& target,
 
 // The form in which titles are compared: trimmed, every "…" and every "..." removed, full
 // stops at the end removed, lowercased. No second trim: "Save …" keeps its space.
-std::string menu_title_key(std::string_view title);
 // nullopt without an AXMenuItemMarkChar attribute; false when it cannot be read; otherwise
 // whether the trimmed mark is not empty.
 std::optional<bool> menu_item_mark(AXUIElementRef item);
