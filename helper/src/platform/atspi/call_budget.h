@@ -72,6 +72,11 @@ class OwedCallScope {
 CallBudget* current_call_budget();
 // Whether a call to `app` would still be sent with `reserve_ms` to spare; notes a skip when not.
 bool may_ask(const std::string& app, uint64_t reserve_ms = 0);
+// For listings and waits: whether any of the request's time is left.
+inline bool time_left() {
+  const CallBudget* budget = current_call_budget();
+  return budget == nullptr || !budget->out_of_time();
+}
 inline bool may_walk_on(const std::string& app) { return may_ask(app, kWrapUpReserveMs); }
 
 }  // namespace qf::atspi

@@ -18,17 +18,21 @@ namespace qf::atspi {
 // Whether a pid is the host or one of its descendants (the host ancestry rule); given by the
 // platform that knows the host.
 using HostCheck = std::function<bool(int32_t pid)>;
+// A process's start time in microseconds (what tells a pid reused by another process apart);
+// nullopt when the process cannot be read.
+using StartTime = std::function<std::optional<uint64_t>(int32_t pid)>;
 
 class Engine {
  public:
   // nullptr when the accessibility bus or the display cannot be reached.
-  static std::unique_ptr<Engine> open(HostCheck host_owned);
+  static std::unique_ptr<Engine> open(HostCheck host_owned, StartTime start_time);
   ~Engine();
 
   AccessibilityBus& bus() { return *bus_; }
   XDisplay& display() { return *display_; }
   AccessibilitySwitches& switches() { return *switches_; }
   bool host_owned(int32_t pid) const { return host_owned_(pid); }
+  std::optional<uint64_t> start_time(int32_t pid) const { return start_time_(pid); }
 
   // The unique bus name of the application with that pid, among those registered.
   std::optional<std::string> application_of(int32_t pid);
@@ -38,12 +42,13 @@ class Engine {
 
  private:
   Engine(std::unique_ptr<AccessibilityBus> bus, std::unique_ptr<XDisplay> display,
-         HostCheck host_owned);
+         HostCheck host_owned, StartTime start_time);
 
   std::unique_ptr<AccessibilityBus> bus_;
   std::unique_ptr<XDisplay> display_;
   std::unique_ptr<AccessibilitySwitches> switches_;
   HostCheck host_owned_;
+  StartTime start_time_;
 };
 
 }  // namespace qf::atspi

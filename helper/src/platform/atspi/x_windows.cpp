@@ -134,6 +134,14 @@ std::optional<XWindowFacts> XDisplay::facts(uint64_t window) {
     const Atom dialog = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     facts.ordinary = types[0] == normal || types[0] == dialog;
   }
+  const std::vector<long> desktop =
+      property_items<long>(display_, window, "_NET_WM_DESKTOP", XA_CARDINAL);
+  const std::vector<long> current = property_items<long>(
+      display_, DefaultRootWindow(display_), "_NET_CURRENT_DESKTOP", XA_CARDINAL);
+  if (desktop.size() == 1 && current.size() == 1 && desktop[0] != 0xFFFFFFFFL &&
+      (desktop[0] & 0xFFFFFFFFL) != 0xFFFFFFFFL) {
+    facts.on_current_desktop = desktop[0] == current[0];
+  }
   if (caught.failed()) return std::nullopt;
   return facts;
 }

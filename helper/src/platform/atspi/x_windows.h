@@ -29,6 +29,7 @@ struct XWindowFacts {
   std::optional<std::string> title;
   bool minimized = false;  // _NET_WM_STATE_HIDDEN
   bool ordinary = true;    // a normal or dialog window, not a dock, desktop or menu
+  bool on_current_desktop = true;  // on the desktop shown, or on all of them
 };
 
 class XDisplay {
