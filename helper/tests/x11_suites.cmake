@@ -24,7 +24,9 @@ file(GLOB QF_X11_TEST_SOURCES CONFIGURE_DEPENDS helper/tests/x11_*_test.cpp)
 foreach(test_source ${QF_X11_TEST_SOURCES})
   get_filename_component(test_name ${test_source} NAME_WE)
   add_executable(${test_name} ${test_source})
-  target_link_libraries(${test_name} PRIVATE quillfern_x11_test_support GTest::gtest_main)
+  # Suites of the platform's own functions call them in the test process.
+  target_link_libraries(${test_name} PRIVATE quillfern_x11_test_support quillfern_platform_x11
+                        GTest::gtest_main)
   add_dependencies(${test_name} qf_gtk_target qf_screensaver_standin)
   # Each case is its own process, so each brings up (and ends) its own display.
   gtest_discover_tests(${test_name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS x11)
