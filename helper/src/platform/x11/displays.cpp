@@ -13,21 +13,26 @@ uint32_t g_generation = 0;
 bool g_watching = false;
 int g_randr_event_base = 0;
 
-// Counts every screen change that has arrived, without waiting for more. The connection asks
-// for nothing else, so whatever else is queued is dropped.
+// Counts every screen change that has arrived, without waiting for more. Whatever else is
+// queued (the key reader's replies are awaited where they are asked for) is dropped.
 void drain_screen_changes(Display* display) {
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == ConfigureNotify ||
-        event.type == g_randr_event_base + RRScreenChangeNotify) {
-      XRRUpdateConfiguration(&event);
-      ++g_generation;
-    }
+    note_screen_event(event);
   }
 }
 
 }  // namespace
+
+void note_screen_event(XEvent& event) {
+  const bool root_changed = event.type == ConfigureNotify &&
+                            event.xconfigure.window == DefaultRootWindow(event.xany.display);
+  if (root_changed || (g_watching && event.type == g_randr_event_base + RRScreenChangeNotify)) {
+    XRRUpdateConfiguration(&event);
+    ++g_generation;
+  }
+}
 
 void watch_screen_changes(Display* display) {
   if (g_watching) return;

@@ -27,5 +27,8 @@ Result<ScreenLayout> screen_layout(Display* display);
 bool monitors_outside_root(const ScreenLayout& layout);
 // Asks for the events the generation counts; once per connection.
 void watch_screen_changes(Display* display);
+// Counts the event when it is a change of the screen. Whoever reads events from the
+// connection hands each one here, so that no change goes uncounted.
+void note_screen_event(XEvent& event);
 
 }  // namespace qf::x11

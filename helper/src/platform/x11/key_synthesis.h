@@ -4,11 +4,13 @@
 //
 // A character that no key of the keyboard map types (at its plain or shifted level) is typed
 // on a spare keycode, one that the map leaves empty, mapped to the character for the time it
-// takes. A client reads the new map only after it sees the change, possibly after the key
-// event has already arrived: mapping the key back at once lost characters (3 of 3 runs), a
-// few milliseconds later lost none. So the spare key keeps its character until kSpareKeyHold
-// after its last event before it takes another or is put back, and the KeyboardMap puts it
-// back whenever it goes out of scope, on every way out of a request.
+// takes. A client translates a key with the map as it is when it reads the key, which may be
+// well after the key was sent: a map changed again too soon turns the earlier keys into the
+// later character (mapping back at once lost characters in 3 of 3 runs; a busy application
+// can lag further). So before the spare key takes another character or is put back, the
+// client that reads the keys must have caught up: it answers a ping (client_ping.h), or, if it
+// does not take pings, kSpareKeyHold has passed since the key's last event. The KeyboardMap
+// puts the key back whenever it goes out of scope, on every way out of a request.
 #pragma once
 
 #include <chrono>
@@ -17,12 +19,15 @@
 #include <vector>
 
 #include "platform/x11/key_table.h"
+#include "platform/x11/windows.h"
 #include "platform/x11/xlib.h"
 #include "protocol/result.h"
 
 namespace qf::x11 {
 
 inline constexpr std::chrono::milliseconds kSpareKeyHold{30};
+// How long a client may take to answer the ping before the hold is all that is left.
+inline constexpr std::chrono::milliseconds kReaderPingLimit{500};
 
 struct KeyPlace {
   KeyCode code = 0;
@@ -44,6 +49,8 @@ class KeyboardMap {
   Result<KeyPlace> place(KeySymbol symbol);
   // Tells that an event was just posted on this key (starts the spare's hold).
   void used(KeyCode code);
+  // The client window that reads the keys (pinged before the spare key changes).
+  void set_reader(Window client) { reader_ = client; }
   // The keycode of a modifier's keysym.
   KeyCode modifier_code(KeySymbol symbol) const;
 
@@ -56,13 +63,15 @@ class KeyboardMap {
   std::optional<KeyCode> spare_;
   KeySymbol spare_symbol_ = 0;
   std::chrono::steady_clock::time_point spare_last_used_{};
-  void wait_for_spare_hold() const;
+  bool spare_read_ = true;  // no key was typed on it since the reader last caught up
+  Window reader_ = 0;
+  void wait_until_read();
   void map_spare(KeySymbol symbol);
 };
 
-// The pid of the client window that has the keyboard focus; nullopt when the focus is on no
-// managed window (the root, nothing, a window without _NET_WM_PID).
-std::optional<int32_t> focused_pid(Display* display);
+// The managed window that has the keyboard focus (with its pid, when it tells one); nullopt
+// when the focus is on no managed window (the root, nothing).
+std::optional<ClientWindow> focused_window(Display* display);
 // One key event, flushed; x11_unavailable once the display is gone.
 Status post_key(Display* display, KeyCode code, bool down);
 

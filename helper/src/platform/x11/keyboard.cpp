@@ -74,9 +74,11 @@ Status post_key_pair(HeldKeys& held, Display* display, x11::KeyboardMap& map, in
   QF_TRY(retry_held_key_releases(held));
   if (screen_locked()) return ErrorCode::screen_locked;
   QF_TRY(ask(guard));
-  if (x11::focused_pid(display) != pid) {
+  const std::optional<x11::ClientWindow> focused = x11::focused_window(display);
+  if (!focused || focused->pid != pid) {
     return x11::connection_lost() ? ErrorCode::x11_unavailable : ErrorCode::target_not_foreground;
   }
+  map.set_reader(focused->id);
 
   uint64_t flags = 0;
   std::vector<x11::KeySymbol> down = modifiers;

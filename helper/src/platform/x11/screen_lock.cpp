@@ -121,8 +121,9 @@ LockerAnswer screensaver_service_lock() {
 }
 
 LockerAnswer xscreensaver_lock() {
-  Display* display = open_connection();
-  if (display == nullptr) return LockerAnswer::absent;
+  auto connected = connection();
+  if (!connected.ok()) return LockerAnswer::absent;
+  Display* display = *connected;
   ErrorTrap trap(display);
   const Window root = DefaultRootWindow(display);
   Window root_return = None;
@@ -155,8 +156,8 @@ bool screen_locked() {
   if (answer == LockerAnswer::locked) return true;
   if (answer == LockerAnswer::absent) return false;
   // A locker runs and says unlocked: its curtain over a monitor still says otherwise.
-  Display* display = x11::open_connection();
-  return display != nullptr && x11::covering_override_redirect(display);
+  auto display = x11::connection();
+  return display.ok() && x11::covering_override_redirect(*display);
 }
 
 }  // namespace qf
