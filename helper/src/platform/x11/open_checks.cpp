@@ -15,14 +15,13 @@
 // 6. host_denied: the host pid names no process whose start time can be read.
 //
 // A refusal leaves nothing started but the connection itself, which the next `open` reuses.
-#include <gio/gio.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "platform/desktop_state.h"
 #include "platform/process_info.h"
+#include "platform/x11/accessibility_bus.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/displays.h"
 #include "platform/x11/properties.h"
@@ -89,25 +88,6 @@ bool has_ewmh_window_manager(Display* display) {
   return supports("_NET_CLIENT_LIST_STACKING") && supports("_NET_ACTIVE_WINDOW");
 }
 
-bool has_accessibility_bus(Display* display) {
-  if (x11::has_property(display, DefaultRootWindow(display), "AT_SPI_BUS")) return true;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (bus == nullptr) return false;
-  // The launcher starts on demand: this call may start it.
-  GVariant* reply = g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                                "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
-                                                G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-  bool present = false;
-  if (reply) {
-    const gchar* address = nullptr;
-    g_variant_get(reply, "(&s)", &address);
-    present = address && *address;
-    g_variant_unref(reply);
-  }
-  g_object_unref(bus);
-  return present;
-}
-
 }  // namespace
 
 Result<HostIdentity> open_desktop(uint32_t host_pid) {
@@ -124,7 +104,7 @@ Result<HostIdentity> open_desktop(uint32_t host_pid) {
   if (layout->monitors.empty() || x11::monitors_outside_root(*layout)) {
     return ErrorCode::x11_environment_invalid;
   }
-  if (!has_accessibility_bus(*display)) return ErrorCode::x11_environment_invalid;
+  if (!x11::accessibility_bus_reachable(*display)) return ErrorCode::x11_environment_invalid;
   if (x11::connection_lost()) return ErrorCode::x11_unavailable;
 
   if (host_pid > INT32_MAX) return ErrorCode::host_denied;
