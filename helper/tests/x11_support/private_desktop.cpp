@@ -74,6 +74,8 @@ bool PrivateDesktop::start(const DesktopOptions& options) {
   std::filesystem::create_directory(folder_ + "/run");
   std::filesystem::permissions(folder_ + "/run", std::filesystem::perms::owner_all);
   stopped_ = false;
+  // A program of the desktop that ends while the test writes to it must not end the test.
+  signal(SIGPIPE, SIG_IGN);
 
   // The guard: ignores the polite stop, and kills the group once this process's end of the
   // pipe closes, whichever way this process ends.

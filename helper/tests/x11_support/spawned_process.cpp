@@ -168,6 +168,11 @@ bool SpawnedProcess::write_input(std::string_view bytes) {
   return bytes.empty();
 }
 
+void SpawnedProcess::close_input() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
 void SpawnedProcess::send_signal(int signal_number) {
   if (pid_ > 0 && !reaped_) kill(pid_, signal_number);
 }

@@ -46,6 +46,7 @@ class SpawnedProcess {
   // Lines that are already waiting, read without blocking.
   std::vector<std::string> drain_lines();
   bool write_input(std::string_view bytes);
+  void close_input();
   void send_signal(int signal_number);
   // Waits for the exit (SIGKILL after the limit); the wait status, or -1.
   int wait_exit(std::chrono::milliseconds limit);
