@@ -12,6 +12,7 @@
 #include "platform/desktop_state.h"
 #include "protocol/error_code.h"
 #include "x11_support/desktop_windows.h"
+#include "x11_support/target_app.h"
 #include "x11_support/test_desktop.h"
 
 // Xlib last: its macros would break what follows it.
@@ -43,24 +44,6 @@ void set_monitor(XDisplay* display, const char* name, int x, int width) {
 }
 
 std::string code_of(ErrorCode code) { return std::string(wire_string(code)); }
-
-struct App {
-  std::unique_ptr<SpawnedProcess> process;
-  XWindow window = 0;
-};
-
-App launch_target(PrivateDesktop& desktop, int x, int y) {
-  App app;
-  app.process = desktop.launch({QF_GTK_TARGET, "--at", std::to_string(x), std::to_string(y)});
-  EXPECT_TRUE(app.process->wait_for_line("ready", 10s));
-  auto window = wait_for_window_of(desktop.display(), app.process->pid(), 10s);
-  EXPECT_TRUE(window);
-  if (window) {
-    app.window = *window;
-    EXPECT_TRUE(wait_until_active(desktop.display(), *window, 5s));
-  }
-  return app;
-}
 
 TEST(X11DesktopState, OpensOnTheDesktopAndRefusesAHostThatIsNoProcess) {
   ASSERT_NE(test_desktop(), nullptr);
@@ -110,18 +93,18 @@ TEST(X11DesktopState, TheForegroundAndTheWindowUnderAPointIncludingAnOpenMenu) {
   PrivateDesktop* desktop = test_desktop();
   ASSERT_NE(desktop, nullptr);
   XDisplay* display = desktop->display();
-  App back = launch_target(*desktop, 60, 60);
-  App front = launch_target(*desktop, 300, 200);
-  ASSERT_NE(front.window, 0u);
+  TargetApp back(*desktop, 60, 60);
+  TargetApp front(*desktop, 300, 200);
+  ASSERT_TRUE(back.ok() && front.ok());
 
   auto foreground = foreground_window();
   ASSERT_TRUE(foreground.ok());
   ASSERT_TRUE(*foreground);
-  EXPECT_EQ(**foreground, (WindowKey{front.process->pid(), front.window}));
+  EXPECT_EQ(**foreground, (WindowKey{front.pid(), front.window()}));
   auto snapshot = pointer_desktop_snapshot();
   ASSERT_TRUE(snapshot.ok());
   ASSERT_TRUE(snapshot->foreground_frame);
-  auto area = client_rectangle(display, front.window);
+  auto area = client_rectangle(display, front.window());
   ASSERT_TRUE(area);
   EXPECT_LE(snapshot->foreground_frame->x, area->x);
   EXPECT_GE(snapshot->foreground_frame->width, area->width);
@@ -130,11 +113,11 @@ TEST(X11DesktopState, TheForegroundAndTheWindowUnderAPointIncludingAnOpenMenu) {
   // bare root.
   auto under_back = window_at_desktop_offset(ScreenPoint{80, 80});
   ASSERT_TRUE(under_back.ok());
-  EXPECT_EQ(*under_back, (WindowKey{back.process->pid(), back.window}));
+  EXPECT_EQ(*under_back, (WindowKey{back.pid(), back.window()}));
   auto under_front = window_at_desktop_offset(ScreenPoint{static_cast<int16_t>(area->center_x()),
                                                           static_cast<int16_t>(area->center_y())});
   ASSERT_TRUE(under_front.ok());
-  EXPECT_EQ(*under_front, (WindowKey{front.process->pid(), front.window}));
+  EXPECT_EQ(*under_front, (WindowKey{front.pid(), front.window()}));
   auto bare = window_at_desktop_offset(ScreenPoint{2500, 1000});
   ASSERT_FALSE(bare.ok());
   EXPECT_EQ(bare.error(), ErrorCode::target_not_foreground);
@@ -150,7 +133,7 @@ TEST(X11DesktopState, TheForegroundAndTheWindowUnderAPointIncludingAnOpenMenu) {
   while (std::chrono::steady_clock::now() < deadline) {
     auto under = window_at_desktop_offset(
         ScreenPoint{static_cast<int16_t>(area->x + 25), static_cast<int16_t>(area->y + 45)});
-    if (under.ok() && under->window != front.window) {
+    if (under.ok() && under->window != front.window()) {
       popup = *under;
       break;
     }
@@ -170,9 +153,11 @@ TEST(X11DesktopState, TheForegroundAndTheWindowUnderAPointIncludingAnOpenMenu) {
 TEST(X11DesktopState, WindowsVanishingWhileTheyAreReadAreNoCrash) {
   PrivateDesktop* desktop = test_desktop();
   ASSERT_NE(desktop, nullptr);
-  std::vector<App> apps;
-  for (int i = 0; i < 4; ++i) apps.push_back(launch_target(*desktop, 40 + 60 * i, 40 + 40 * i));
-  for (App& app : apps) app.process->send_signal(SIGKILL);
+  std::vector<std::unique_ptr<TargetApp>> apps;
+  for (int i = 0; i < 4; ++i) {
+    apps.push_back(std::make_unique<TargetApp>(*desktop, 40 + 60 * i, 40 + 40 * i));
+  }
+  for (auto& app : apps) app->process().send_signal(SIGKILL);
   const auto deadline = std::chrono::steady_clock::now() + 400ms;
   int readings = 0;
   while (std::chrono::steady_clock::now() < deadline) {
