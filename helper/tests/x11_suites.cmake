@@ -22,6 +22,10 @@ target_compile_definitions(quillfern_x11_test_support PUBLIC
   QF_SCREENSAVER_STANDIN="$<TARGET_FILE:qf_screensaver_standin>")
 
 file(GLOB QF_X11_TEST_SOURCES CONFIGURE_DEPENDS helper/tests/x11_*_test.cpp)
+# The suites that speak to the quillfern executable need it to be the X11 build.
+if(NOT QF_QUILLFERN_IS_X11)
+  list(FILTER QF_X11_TEST_SOURCES EXCLUDE REGEX "/x11_session_test\\.cpp$")
+endif()
 foreach(test_source ${QF_X11_TEST_SOURCES})
   get_filename_component(test_name ${test_source} NAME_WE)
   add_executable(${test_name} ${test_source})
