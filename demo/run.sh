@@ -6,7 +6,7 @@
 # a window id). Lines starting with "#" are narration.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-binary="${1:?usage: demo/run.sh path/to/quillfern [picture-folder]}"
+binary="${1:?usage: demo/run.sh path/to/quillfern-standin [picture-folder]}"
 pictures="${2:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -1,9 +1,9 @@
 // A host application's session with quillfern, against the stand-in's demo desktop (start it
-// as `node host.mjs [path/to/quillfern]` after `npm install` here). The first nine lines are
+// as `node host.mjs [path/to/quillfern-standin]` after `npm install` here). The first nine lines are
 // all a host needs for its first committed click; the rest shows the accessibility and
 // window requests.
 import { Quillfern } from 'quillfern-host';
-const binary = process.argv[2] ?? new URL('../build/quillfern', import.meta.url).pathname;
+const binary = process.argv[2] ?? new URL('../build/quillfern-standin', import.meta.url).pathname;
 const qf = await Quillfern.start({ binary, hostPid: 500 }); // the demo desktop's host is pid 500
 await qf.hello();
 await qf.open();

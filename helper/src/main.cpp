@@ -18,7 +18,7 @@
 
 #include "diagnostics/diagnostic_log.h"
 #include "platform/clock.h"
-#include "platform/frameworks.h"
+#include "platform/random_bytes.h"
 #include "platform/wait/interruptible_wait.h"
 #include "session/command_line.h"
 #include "session/frame_loop.h"
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   if (!streams.make_non_blocking(0) || !streams.make_non_blocking(1)) return 0;
 
   std::array<uint64_t, 2> registry_keys{};
-  if (CCRandomGenerateBytes(registry_keys.data(), sizeof registry_keys) != kCCSuccess) return 0;
+  if (!qf::random_bytes(registry_keys.data(), sizeof registry_keys)) return 0;
   qf::Session session(host_pid, qf::uptime_now(), registry_keys);
   session.stop = &g_stop;  // long work looks at it and at the parent between its steps
   session.parent_pid = parent_pid;

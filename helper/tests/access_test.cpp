@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/cf_values.h"
+#include "platform/macos/cf_values.h"
 #include "platform/macos_ax/access.h"
 #include "standin/desktop.h"
 #include "support/a11y_fixture.h"

@@ -223,7 +223,7 @@ TEST_F(ElementRequests, TypingAndScrollingReachTheSnapshottedApplication) {
 }
 
 TEST_F(ElementRequests, AHeldButtonComesUpBeforeAScrollMovesThePointer) {
-  session().open->held_buttons = {{kCGEventLeftMouseUp, kCGMouseButtonLeft}};
+  session().open->held_buttons = {{MouseButton::left}};
   standin::desktop().pointer = {300, 200};
   EXPECT_EQ(code_of(act(ref_of("role", "AXTable"), {{"kind", "scroll"}, {"delta_x", 0}, {"delta_y", 1}})),
             "ok");

@@ -118,7 +118,7 @@ TEST_F(OpenRequestsTest, EndingTheOpenStateReleasesHeldButtonsAtThePointer) {
     open_session();
     desk().pointer = {300, 200};
     // A click interrupted between press and release, as it would look from outside.
-    session().open->held_buttons = {{kCGEventLeftMouseUp, kCGMouseButtonLeft}, {kCGEventOtherMouseUp, kCGMouseButtonCenter}};
+    session().open->held_buttons = {{MouseButton::left}, {MouseButton::middle}};
     if (c.by_close) {
       EXPECT_EQ(code_of(call("close")), "ok");
     } else {
@@ -133,10 +133,10 @@ TEST_F(OpenRequestsTest, EndingTheOpenStateReleasesHeldButtonsAtThePointer) {
 
 TEST_F(OpenRequestsTest, CancelAndPauseKeepHeldButtons) {
   open_session();
-  session().open->held_buttons = {{kCGEventLeftMouseUp, kCGMouseButtonLeft}};
+  session().open->held_buttons = {{MouseButton::left}};
   EXPECT_EQ(code_of(call("cancel")), "ok");
   EXPECT_EQ(code_of(call("pause")), "ok");
-  EXPECT_EQ(session().open->held_buttons, (HeldButtons{{kCGEventLeftMouseUp, kCGMouseButtonLeft}}));
+  EXPECT_EQ(session().open->held_buttons, (HeldButtons{{MouseButton::left}}));
   EXPECT_TRUE(events().empty());
   tear_down_session();
   EXPECT_EQ(events().size(), 1u);
@@ -149,7 +149,7 @@ TEST_F(OpenRequestsTest, NothingIsPostedWhenNothingIsHeldOrNoEventCanBeMade) {
 
   start_session();
   open_session();
-  session().open->held_buttons = {{kCGEventLeftMouseUp, kCGMouseButtonLeft}};
+  session().open->held_buttons = {{MouseButton::left}};
   desk().faults.event = true;
   tear_down_session();
   EXPECT_TRUE(events().empty());

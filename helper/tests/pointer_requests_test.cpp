@@ -153,7 +153,7 @@ TEST_F(PointerRequestsTest, ReleaseThatCannotBeMadeStaysHeldUntilClose) {
   });
   EXPECT_EQ(code_of(click(0.5, 0.5)), "macos_action_failed");
   EXPECT_EQ(events(), json::array({mouse_event(1, 5, 720, 450, 0), mouse_event(2, 1, 720, 450, 0)}));
-  EXPECT_EQ(held(), (HeldButtons{{kCGEventLeftMouseUp, kCGMouseButtonLeft}}));
+  EXPECT_EQ(held(), (HeldButtons{{MouseButton::left}}));
 
   standin::desktop().faults.event = false;
   EXPECT_EQ(code_of(call("close")), "ok");
@@ -173,7 +173,7 @@ TEST_F(PointerRequestsTest, AReleaseThatCannotBeMadeIsRetriedBeforeTheNextAct) {
   bind();
   EXPECT_EQ(code_of(click(u_of(300), v_of(200))), "macos_action_failed");
   EXPECT_EQ(events().size(), 2u);
-  EXPECT_EQ(held(), (HeldButtons{{kCGEventLeftMouseUp, kCGMouseButtonLeft}}));
+  EXPECT_EQ(held(), (HeldButtons{{MouseButton::left}}));
 
   // Now it can: the held button comes up where the pointer is, then the new click goes out.
   standin::desktop().faults.event = false;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cf_ref.h"
+#include "platform/macos/cf_ref.h"
 #include "standin/cf_object.h"
 #include "standin/desktop.h"
 

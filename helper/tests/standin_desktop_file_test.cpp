@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/cf_ref.h"
+#include "platform/macos/cf_ref.h"
 #include "standin/desktop.h"
 #include "support/quillfern_process.h"
 

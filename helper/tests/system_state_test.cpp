@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/macos/process_info.h"
+#include "platform/process_info.h"
 #include "platform/macos/rounding.h"
 #include "platform/macos/system_state.h"
 #include "support/desktop_fixture.h"

@@ -15,17 +15,24 @@ target_link_libraries(qf_screensaver_standin PRIVATE PkgConfig::QF_TEST_GIO)
 file(GLOB QF_X11_SUPPORT_SOURCES CONFIGURE_DEPENDS helper/tests/x11_support/*.cpp)
 add_library(quillfern_x11_test_support STATIC ${QF_X11_SUPPORT_SOURCES})
 target_include_directories(quillfern_x11_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/helper/tests)
-target_link_libraries(quillfern_x11_test_support PUBLIC PkgConfig::QF_TEST_X11 GTest::gtest)
+target_link_libraries(quillfern_x11_test_support PUBLIC PkgConfig::QF_TEST_X11 GTest::gtest qf_json)
 target_compile_definitions(quillfern_x11_test_support PUBLIC
+  QF_X11_QUILLFERN="$<TARGET_FILE:quillfern>"
   QF_GTK_TARGET="$<TARGET_FILE:qf_gtk_target>"
   QF_SCREENSAVER_STANDIN="$<TARGET_FILE:qf_screensaver_standin>")
 
 file(GLOB QF_X11_TEST_SOURCES CONFIGURE_DEPENDS helper/tests/x11_*_test.cpp)
+# The suites that speak to the quillfern executable need it to be the X11 build.
+if(NOT QF_QUILLFERN_IS_X11)
+  list(FILTER QF_X11_TEST_SOURCES EXCLUDE REGEX "/x11_session_test\\.cpp$")
+endif()
 foreach(test_source ${QF_X11_TEST_SOURCES})
   get_filename_component(test_name ${test_source} NAME_WE)
   add_executable(${test_name} ${test_source})
-  target_link_libraries(${test_name} PRIVATE quillfern_x11_test_support GTest::gtest_main)
-  add_dependencies(${test_name} qf_gtk_target qf_screensaver_standin)
+  # Suites of the platform's own functions call them in the test process.
+  target_link_libraries(${test_name} PRIVATE quillfern_x11_test_support quillfern_platform_x11
+                        GTest::gtest_main)
+  add_dependencies(${test_name} quillfern qf_gtk_target qf_screensaver_standin)
   # Each case is its own process, so each brings up (and ends) its own display.
   gtest_discover_tests(${test_name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS x11)
 endforeach()

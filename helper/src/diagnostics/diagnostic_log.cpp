@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "diagnostics/refusal.h"
+#include "platform/access_budget.h"
 #include "platform/clock.h"
-#include "platform/macos_ax/access_budget.h"
 
 #ifndef QF_VERSION
 #error "QF_VERSION: the build passes the project's version"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/macos/system_state.h"
+#include "platform/host_side.h"
 
 namespace qf {
 namespace {

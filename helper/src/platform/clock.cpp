@@ -1,15 +1,8 @@
 #include "platform/clock.h"
 
-#include <cerrno>
 #include <limits>
 
 namespace qf {
-
-timespec uptime_now() {
-  timespec now{};
-  clock_gettime(CLOCK_UPTIME_RAW, &now);
-  return now;
-}
 
 uint64_t elapsed_ms(const timespec& start, const timespec& now) {
   if (now.tv_sec < start.tv_sec ||
@@ -27,15 +20,6 @@ uint64_t elapsed_ms(const timespec& start, const timespec& now) {
   const auto fraction = static_cast<uint64_t>(nanoseconds) / 1000000U;
   if (whole > (kMax - fraction) / 1000U) return kMax;
   return whole * 1000U + fraction;
-}
-
-void pause_ns(uint64_t ns) {
-  timespec remaining{static_cast<time_t>(ns / 1000000000ULL),
-                     static_cast<long>(ns % 1000000000ULL)};
-  while (true) {
-    timespec requested = remaining;
-    if (nanosleep(&requested, &remaining) == 0 || errno != EINTR) return;
-  }
 }
 
 }  // namespace qf

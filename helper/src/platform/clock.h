@@ -1,14 +1,14 @@
-// The monotonic uptime clock and the fixed pauses of the system. Both go through the platform
-// seam, so the stand-in desktop can move time forward in tests instead of sleeping.
+// The platform seam, time: the monotonic uptime clock and the fixed pauses of the system.
+// Both are the platform's, so a simulated desktop can move time forward in tests instead of
+// sleeping.
 #pragma once
 
 #include <cstdint>
-
-#include "platform/frameworks.h"
+#include <ctime>
 
 namespace qf {
 
-// CLOCK_UPTIME_RAW now.
+// The platform's uptime clock now (it does not run while the machine sleeps).
 timespec uptime_now();
 // Milliseconds from `start` to `now` (whole seconds * 1000 + nanoseconds / 1000000),
 // saturating at 2^64 - 1; 0 when `now` is earlier than `start`.

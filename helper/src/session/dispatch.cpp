@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "diagnostics/diagnostic_log.h"
-#include "platform/macos_ax/access_budget.h"
+#include "platform/access_budget.h"
 #include "protocol/request_decoder.h"
 #include "protocol/variant_visit.h"
 #include "session/access_budgets.h"

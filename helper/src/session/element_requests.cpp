@@ -5,13 +5,10 @@
 #include <string_view>
 
 #include "diagnostics/refusal_details.h"
-#include "platform/macos/key_codes.h"
-#include "platform/macos/keyboard.h"
-#include "platform/macos/pointer.h"
-#include "platform/macos/system_state.h"
-#include "platform/macos_ax/element_actions.h"
-#include "platform/macos_ax/menus.h"
-#include "platform/macos_ax/text_reading.h"
+#include "platform/accessibility.h"
+#include "platform/desktop_state.h"
+#include "platform/host_side.h"
+#include "platform/input.h"
 #include "protocol/geometry.h"
 #include "protocol/unicode_text.h"
 #include "session/tree_checks.h"
@@ -30,7 +27,7 @@ bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // A named key in any ASCII case, or exactly one visible character.
 Status check_key(std::string_view key) {
-  if (named_key_code(key)) return {};
+  if (is_key_name(key)) return {};
   const std::u32string characters = decode_utf8(key);
   if (characters.size() != 1) return ErrorCode::action_invalid;
   const char32_t c = characters.front();

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "diagnostics/refusal_details.h"
-#include "platform/macos/keyboard.h"
-#include "platform/macos/pointer.h"
-#include "platform/macos/system_state.h"
+#include "platform/desktop_state.h"
+#include "platform/host_side.h"
+#include "platform/input.h"
 #include "protocol/geometry.h"
 
 namespace qf {

@@ -15,7 +15,7 @@ uint64_t add_saturating(uint64_t a, uint64_t b) {
 }
 
 Session::Session(uint32_t host_pid_value, timespec start, std::array<uint64_t, 2> registry_keys)
-    : host_pid(host_pid_value), start_instant(start) {
+    : host_pid(host_pid_value), start_instant(start), switches(make_switch_ledger()) {
   window_registry.keys = registry_keys;
 }
 

@@ -9,16 +9,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/frameworks.h"
-#include "platform/macos/held_buttons.h"
-#include "platform/macos/held_keys.h"
-#include "platform/macos_ax/full_hierarchy.h"
-#include "platform/macos_ax/node_locator.h"
+#include "platform/accessibility.h"
+#include "platform/input.h"
+#include "protocol/a11y_tree.h"
 #include "protocol/desktop_records.h"
 #include "protocol/geometry.h"
 #include "protocol/host_identity.h"
@@ -83,7 +82,7 @@ struct Session {
   std::optional<TreeRecord> tree;
   WindowRegistry window_registry;
   // The accessibility switches that snapshots turned on: on until the open state ends.
-  FullHierarchyLedger switches;
+  SwitchLedgerHandle switches;
   // The stop flag that the signal handlers set (the one value shared with them), read
   // between the steps of long work; none in tests that never stop.
   const std::atomic<bool>* stop = nullptr;

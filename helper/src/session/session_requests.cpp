@@ -1,5 +1,6 @@
 #include "session/session_requests.h"
 
+#include "platform/desktop_state.h"
 #include "session/open_requests.h"
 
 namespace qf {
@@ -22,7 +23,7 @@ Outcome handle_hello(Session& session, const Hello& request) {
   return Outcome::success({
       {"features", {"click", "scroll", "a11y", "keys", "capture", "windows"}},
       {"max_frame_bytes", 65536},
-      {"platform", "darwin-quartz"},
+      {"platform", platform_name()},
       {"protocol", 1},
       {"protocol_name", "quillfern.v1"},
   });

@@ -1,9 +1,9 @@
 #include "session/snapshot_requests.h"
 
 #include "diagnostics/refusal_details.h"
-#include "platform/macos/system_state.h"
-#include "platform/macos_ax/app_windows.h"
-#include "platform/macos_ax/snapshot.h"
+#include "platform/accessibility.h"
+#include "platform/desktop_state.h"
+#include "platform/host_side.h"
 #include "session/tree_checks.h"
 #include "windows/window_rows.h"
 
@@ -65,7 +65,7 @@ Outcome handle_a11y_snapshot(Session& session, const A11ySnapshot& request) {
   const SnapshotLimits limits{request.max_nodes, request.max_depth,
                               request.include_static.value_or(true)};
   Result<TreeSnapshot> snapshot =
-      take_snapshot(host, target, limits, &session.switches);
+      take_snapshot(host, target, limits, session.switches.get());
   QF_TRY(snapshot.status());
   nlohmann::json tree = tree_json(*snapshot);
   // Measured exactly as the response writer will write it.

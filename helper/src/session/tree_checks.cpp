@@ -3,7 +3,8 @@
 #include <utility>
 
 #include "diagnostics/refusal_details.h"
-#include "platform/macos/system_state.h"
+#include "platform/desktop_state.h"
+#include "platform/host_side.h"
 
 namespace qf {
 

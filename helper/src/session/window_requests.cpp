@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
-#include <limits>
-#include <unordered_set>
 
-#include "platform/clock.h"
-#include "platform/macos/system_state.h"
-#include "platform/macos_ax/app_windows.h"
+#include "platform/accessibility.h"
+#include "platform/desktop_state.h"
+#include "platform/host_side.h"
 #include "protocol/geometry.h"
 
 namespace qf {
@@ -37,82 +35,6 @@ std::vector<WindowCandidate> matching(const std::vector<WindowCandidate>& candid
                  return candidate_matches(candidate, pid, title);
                });
   return kept;
-}
-
-// A pid of the request as the process table knows pids; larger values name no process.
-std::optional<int32_t> process_pid(uint32_t pid) {
-  if (pid > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return std::nullopt;
-  return static_cast<int32_t>(pid);
-}
-
-std::vector<uint32_t> ancestors_of(uint32_t pid) {
-  std::vector<uint32_t> ancestors;
-  if (const std::optional<int32_t> process = process_pid(pid)) {
-    for (int32_t ancestor : process_ancestors(*process)) {
-      ancestors.push_back(static_cast<uint32_t>(ancestor));
-    }
-  }
-  return ancestors;
-}
-
-// The processes whose windows an activation by process and title considers: the named pid
-// and its ancestors, or every owner of an ordinary window, front to back, each once.
-std::vector<uint32_t> processes_to_consider(std::optional<uint32_t> pid,
-                                            const WindowServerView& server) {
-  std::vector<uint32_t> pids;
-  if (pid) {
-    pids.push_back(*pid);
-    for (uint32_t ancestor : ancestors_of(*pid)) {
-      if (std::find(pids.begin(), pids.end(), ancestor) == pids.end()) pids.push_back(ancestor);
-    }
-    return pids;
-  }
-  std::unordered_set<uint32_t> seen;
-  for (const WindowServerRow& row : server.all) {
-    if (row.layer == 0 && row.number >= 2 && seen.insert(row.owner_pid).second) {
-      pids.push_back(row.owner_pid);
-    }
-  }
-  return pids;
-}
-
-struct ProcessWindows {
-  std::vector<ActivationCandidate> candidates;
-  std::vector<std::pair<uint32_t, std::optional<std::string>>> app_names;  // by pid
-  bool out_of_time = false;  // not every process was asked
-};
-
-// The windows of the processes that a listing would show (minimized ones included, since
-// activation brings them back), as activation candidates.
-ProcessWindows activation_candidates(const HostIdentity& host, const std::vector<uint32_t>& pids,
-                                     const WindowServerView& server) {
-  ProcessWindows found;
-  for (uint32_t pid : pids) {
-    if (!access_time_left()) {
-      found.out_of_time = true;
-      break;
-    }
-    const std::optional<int32_t> process = process_pid(pid);
-    const bool host_owned = process && descends_from_host(host, *process);
-    const AppAccessibility app = process ? read_app_windows(*process) : AppAccessibility{};
-    if (!access_time_left()) {
-      found.out_of_time = true;  // time ran out while it answered: what it said may be partial
-      break;
-    }
-    const std::optional<std::string>& app_name = app.title;
-    found.app_names.emplace_back(pid, app_name);
-    for (const AxWindow& window : app.windows) {
-      if (listed_row(server, window, pid, true) == nullptr) continue;
-      int64_t area = 0;
-      if (!window.minimized && window.bounds) {
-        area = int64_t{std::max((*window.bounds)[2], 0)} * std::max((*window.bounds)[3], 0);
-      }
-      found.candidates.push_back(ActivationCandidate{window.title, app_name, pid,
-                                                     window.window_number, area, false,
-                                                     host_owned});
-    }
-  }
-  return found;
 }
 
 std::optional<std::string> app_name_found(const ProcessWindows& found, uint32_t pid) {
@@ -185,49 +107,26 @@ Outcome activate_by_process(Session& session, const A11yActivate& request) {
   if (!session.open) return ErrorCode::invalid_state;
   const HostIdentity host = session.open->host;
   if (screen_locked()) return ErrorCode::screen_locked;
-  const Result<WindowServerView> server = read_window_server();
-  QF_TRY(server);
-  const std::vector<uint32_t> pids = processes_to_consider(request.pid, *server);
-  const ProcessWindows found = activation_candidates(host, pids, *server);
+  const Result<ProcessWindows> found = process_windows(host, request.pid);
+  QF_TRY(found);
   // The choice among the windows of some processes only could be the wrong one.
-  if (found.out_of_time) return ErrorCode::activate_failed;
+  if (found->out_of_time) return ErrorCode::activate_failed;
   const std::vector<uint32_t> ancestors =
       request.pid ? ancestors_of(*request.pid) : std::vector<uint32_t>{};
 
   const std::optional<std::size_t> index = choose_activation_window(
-      found.candidates, request.pid, ancestors, request.title, false);
+      found->candidates, request.pid, ancestors, request.title, false);
   if (!index) {
-    const bool host_window = choose_activation_window(found.candidates, request.pid, ancestors,
+    const bool host_window = choose_activation_window(found->candidates, request.pid, ancestors,
                                                       request.title, true)
                                  .has_value();
     return host_window ? ErrorCode::host_denied : ErrorCode::activate_not_found;
   }
-  const ActivationCandidate& chosen = found.candidates[*index];
-  const uint32_t pid = *chosen.pid;
-  const std::optional<uint32_t> number =
-      chosen.window_number <= std::numeric_limits<uint32_t>::max()
-          ? std::optional<uint32_t>(static_cast<uint32_t>(chosen.window_number))
-          : std::nullopt;
-  if (!raise_app_window(static_cast<int32_t>(pid), number).ok()) {
-    return ErrorCode::activate_failed;
-  }
-
-  for (int check = 0; check < kActivationChecks; ++check) {
-    if (!access_time_left()) return ErrorCode::activate_failed;
-    const Result<std::optional<WindowKey>> foreground = foreground_window();
-    QF_TRY(foreground);
-    if (*foreground && (*foreground)->window == chosen.window_number) {
-      ActivatedWindow activated;
-      activated.window_number = chosen.window_number;
-      activated.pid = (*foreground)->pid;
-      activated.title = chosen.title;
-      activated.app_name =
-          application_title(app_name_found(found, pid), static_cast<int32_t>(pid));
-      return Outcome::success(activation_result(activated, std::nullopt));
-    }
-    pause_ms(kActivationPauseMs);
-  }
-  return ErrorCode::activate_failed;
+  const ActivationCandidate& chosen = found->candidates[*index];
+  const Result<ActivatedWindow> activated =
+      raise_window(chosen, app_name_found(*found, *chosen.pid));
+  QF_TRY(activated);
+  return Outcome::success(activation_result(*activated, std::nullopt));
 }
 
 }  // namespace
@@ -246,7 +145,7 @@ Outcome handle_a11y_list_windows(Session& session, const A11yListWindows& reques
   const WindowListResult list = build_window_rows(session.window_registry, kept, session.now_ms());
   nlohmann::json rows = nlohmann::json::array();
   for (const WindowRow& row : list.rows) rows.push_back(window_row_json(row));
-  return Outcome::success({{"platform", kPlatformName},
+  return Outcome::success({{"platform", platform_name()},
                            {"truncated", list.truncated || windows->truncated},
                            {"windows", std::move(rows)}});
 }

@@ -59,7 +59,6 @@ struct WindowListResult {
   std::vector<WindowRow> rows;
   bool truncated = false;
 };
-inline constexpr const char* kPlatformName = "darwin-quartz";
 
 struct RegistryEntry {
   std::string window_id;

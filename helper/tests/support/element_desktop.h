@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/macos_ax/node_locator.h"
+#include "protocol/a11y_tree.h"
 #include "protocol/desktop_records.h"
 #include "protocol/host_identity.h"
 

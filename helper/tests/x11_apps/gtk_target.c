@@ -2,6 +2,8 @@
  * tests drive, which reports on its standard output, one line each, what really happened to
  * it, so that a test reads the application's own state rather than trusting what was sent:
  *
+ *   place: NAME X Y W H          where a control lies in the window's client area (button,
+ *                                text, password, check), printed just before "ready"
  *   ready                        the window is mapped
  *   button pressed N             the button was pressed (its label then reads "Pressed N")
  *   text: T                      the text field now holds T
@@ -70,10 +72,21 @@ static gboolean on_focus(GtkWidget *widget, GdkEventFocus *event, gpointer unuse
   return FALSE;
 }
 
-static void on_map(GtkWidget *widget, gpointer unused) {
-  (void)widget;
+static GtkWidget *placed[4];
+static const char *const placed_names[4] = {"button", "text", "password", "check"};
+
+static gboolean on_mapped(GtkWidget *window, GdkEvent *event, gpointer unused) {
+  (void)event;
   (void)unused;
+  for (int i = 0; i < 4; i++) {
+    int x = 0, y = 0;
+    GtkAllocation allocation;
+    gtk_widget_translate_coordinates(placed[i], window, 0, 0, &x, &y);
+    gtk_widget_get_allocation(placed[i], &allocation);
+    printf("place: %s %d %d %d %d\n", placed_names[i], x, y, allocation.width, allocation.height);
+  }
   printf("ready\n");
+  return FALSE;
 }
 
 static GtkWidget *menu_bar(void) {
@@ -137,7 +150,7 @@ int main(int argc, char **argv) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), NULL);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), NULL);
-  g_signal_connect(window, "map", G_CALLBACK(on_map), NULL);
+  g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), NULL);
 
   GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
   gtk_box_pack_start(GTK_BOX(box), menu_bar(), FALSE, FALSE, 0);
@@ -166,6 +179,10 @@ int main(int argc, char **argv) {
   gtk_box_pack_start(GTK_BOX(box), spin, FALSE, FALSE, 0);
 
   gtk_box_pack_start(GTK_BOX(box), table(rows), TRUE, TRUE, 0);
+  placed[0] = button;
+  placed[1] = text;
+  placed[2] = password;
+  placed[3] = check;
   gtk_container_add(GTK_CONTAINER(window), box);
   gtk_widget_show_all(window);
   /* Typing starts in the text field. */

@@ -63,7 +63,7 @@ SpawnOptions PrivateDesktop::options_for(const std::string& name) const {
   return options;
 }
 
-bool PrivateDesktop::start() {
+bool PrivateDesktop::start(const DesktopOptions& options) {
   const auto began = Clock::now();
   char folder_template[] = "/tmp/qf-x11-XXXXXX";
   if (mkdtemp(folder_template) == nullptr) {
@@ -74,6 +74,8 @@ bool PrivateDesktop::start() {
   std::filesystem::create_directory(folder_ + "/run");
   std::filesystem::permissions(folder_ + "/run", std::filesystem::perms::owner_all);
   stopped_ = false;
+  // A program of the desktop that ends while the test writes to it must not end the test.
+  signal(SIGPIPE, SIG_IGN);
 
   // The guard: ignores the polite stop, and kills the group once this process's end of the
   // pipe closes, whichever way this process ends.
@@ -97,7 +99,7 @@ bool PrivateDesktop::start() {
   unsetenv("NO_AT_BRIDGE");
   unsetenv("XDG_SESSION_ID");
 
-  if (!start_server()) return false;
+  if (!start_server(options.server_arguments)) return false;
 
   // The session bus and the window manager come up side by side.
   int address_pipe[2];
@@ -112,8 +114,10 @@ bool PrivateDesktop::start() {
                                "--print-address=" + std::to_string(address_pipe[1])},
       bus_options));
   close(address_pipe[1]);
-  programs_.push_back(std::make_unique<SpawnedProcess>(
-      std::vector<std::string>{"openbox", "--sm-disable"}, options_for("openbox")));
+  if (options.window_manager) {
+    programs_.push_back(std::make_unique<SpawnedProcess>(
+        std::vector<std::string>{"openbox", "--sm-disable"}, options_for("openbox")));
+  }
   session_bus_ = read_first_line(address_pipe[0], kPieceLimit);
   close(address_pipe[0]);
   if (session_bus_.empty()) {
@@ -122,14 +126,16 @@ bool PrivateDesktop::start() {
   }
   setenv("DBUS_SESSION_BUS_ADDRESS", session_bus_.c_str(), 1);
 
-  programs_.push_back(std::make_unique<SpawnedProcess>(
-      std::vector<std::string>{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
-      options_for("at-spi-bus-launcher")));
-  if (!wait_for_root_property("_NET_SUPPORTING_WM_CHECK", kPieceLimit)) {
+  if (options.accessibility_bus) {
+    programs_.push_back(std::make_unique<SpawnedProcess>(
+        std::vector<std::string>{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
+        options_for("at-spi-bus-launcher")));
+  }
+  if (options.window_manager && !wait_for_root_property("_NET_SUPPORTING_WM_CHECK", kPieceLimit)) {
     why_ = "the window manager did not start";
     return false;
   }
-  if (!wait_for_root_property("AT_SPI_BUS", kPieceLimit)) {
+  if (options.accessibility_bus && !wait_for_root_property("AT_SPI_BUS", kPieceLimit)) {
     why_ = "the accessibility bus did not start";
     return false;
   }
@@ -137,7 +143,7 @@ bool PrivateDesktop::start() {
   return true;
 }
 
-bool PrivateDesktop::start_server() {
+bool PrivateDesktop::start_server(const std::vector<std::string>& extra_arguments) {
   int number_pipe[2];
   if (pipe2(number_pipe, O_CLOEXEC) != 0) {
     why_ = "no pipe";
@@ -147,10 +153,11 @@ bool PrivateDesktop::start_server() {
   server_options.kept_descriptors = {number_pipe[1]};
   // -displayfd lets the server pick a free display number; -noreset keeps the monitors when
   // the last client leaves.
-  server_ = std::make_unique<SpawnedProcess>(
-      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(number_pipe[1]), "-screen",
-                               "0", "2560x1024x24", "-nolisten", "tcp", "-noreset"},
-      server_options);
+  std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(number_pipe[1]),
+                                     "-screen", "0", "2560x1024x24", "-nolisten", "tcp",
+                                     "-noreset"};
+  arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
+  server_ = std::make_unique<SpawnedProcess>(arguments, server_options);
   close(number_pipe[1]);
   std::string number = read_first_line(number_pipe[0], kPieceLimit);
   close(number_pipe[0]);
@@ -223,12 +230,19 @@ bool PrivateDesktop::wait_for_root_property(const char* name, std::chrono::milli
   }
 }
 
-std::unique_ptr<SpawnedProcess> PrivateDesktop::launch(const std::vector<std::string>& arguments,
-                                                       bool keep_output, bool give_input) {
+std::unique_ptr<SpawnedProcess> PrivateDesktop::launch(
+    const std::vector<std::string>& arguments, bool keep_output, bool give_input,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment) {
   SpawnOptions options = options_for(std::filesystem::path(arguments.at(0)).filename().string());
   options.keep_output = keep_output;
   options.give_input = give_input;
+  options.environment = environment;
   return std::make_unique<SpawnedProcess>(arguments, options);
+}
+
+std::string PrivateDesktop::error_output(const std::string& name) const {
+  std::ifstream file(folder_ + "/" + name + ".stderr");
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 void PrivateDesktop::kill_display() {

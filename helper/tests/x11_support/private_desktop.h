@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@
 #include "x11_support/spawned_process.h"
 
 namespace qf::test::x11 {
+
+// A desktop short of one of its pieces, for the checks that refuse such a desktop.
+struct DesktopOptions {
+  bool window_manager = true;
+  bool accessibility_bus = true;
+  std::vector<std::string> server_arguments;  // added to Xvfb's (e.g. -extension XTEST)
+};
 
 class PrivateDesktop {
  public:
@@ -35,7 +43,7 @@ class PrivateDesktop {
   PrivateDesktop& operator=(const PrivateDesktop&) = delete;
 
   // Brings the desktop up; false (with why()) when a piece did not come up in time.
-  bool start();
+  bool start(const DesktopOptions& options = {});
   const std::string& why() const { return why_; }
   // Ends every program of the desktop; the number of processes still alive afterwards
   // (0 when everything ended).
@@ -44,8 +52,11 @@ class PrivateDesktop {
   void kill_display();
 
   // A program on this desktop, in its process group, standard error into the desktop's folder.
-  std::unique_ptr<SpawnedProcess> launch(const std::vector<std::string>& arguments,
-                                         bool keep_output = true, bool give_input = false);
+  std::unique_ptr<SpawnedProcess> launch(
+      const std::vector<std::string>& arguments, bool keep_output = true, bool give_input = false,
+      const std::vector<std::pair<std::string, std::optional<std::string>>>& environment = {});
+  // What the desktop's programs of that name wrote on standard error.
+  std::string error_output(const std::string& name) const;
 
   const std::string& display_name() const { return display_name_; }  // ":N"
   const std::string& session_bus() const { return session_bus_; }
@@ -71,7 +82,7 @@ class PrivateDesktop {
   std::chrono::milliseconds start_time_{0};
   bool stopped_ = true;
 
-  bool start_server();
+  bool start_server(const std::vector<std::string>& extra_arguments);
   bool split_into_two_monitors();
   bool wait_for_root_property(const char* name, std::chrono::milliseconds limit);
   SpawnOptions options_for(const std::string& name) const;

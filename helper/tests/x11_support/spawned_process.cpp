@@ -59,8 +59,22 @@ SpawnedProcess::SpawnedProcess(const std::vector<std::string>& arguments,
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> environment_text;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('='));
+    bool changed = false;
+    for (const auto& change : options.environment) changed = changed || change.first == name;
+    if (!changed) environment_text.push_back(text);
+  }
+  for (const auto& [name, value] : options.environment) {
+    if (value) environment_text.push_back(name + "=" + *value);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : environment_text) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) pid_ = pid;
+  if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0) pid_ = pid;
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
 
@@ -152,6 +166,11 @@ bool SpawnedProcess::write_input(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
   return bytes.empty();
+}
+
+void SpawnedProcess::close_input() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
 }
 
 void SpawnedProcess::send_signal(int signal_number) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qf::test::x11 {
@@ -21,6 +22,8 @@ struct SpawnOptions {
   bool give_input = false;   // a pipe on standard input that write_input feeds
   std::string error_file;    // where standard error goes; empty: /dev/null
   std::vector<int> kept_descriptors;  // passed on under the same numbers (e.g. -displayfd)
+  // Changes to the test's environment: a value sets the variable, nullopt removes it.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
 
 class SpawnedProcess {
@@ -43,6 +46,7 @@ class SpawnedProcess {
   // Lines that are already waiting, read without blocking.
   std::vector<std::string> drain_lines();
   bool write_input(std::string_view bytes);
+  void close_input();
   void send_signal(int signal_number);
   // Waits for the exit (SIGKILL after the limit); the wait status, or -1.
   int wait_exit(std::chrono::milliseconds limit);

@@ -6,7 +6,7 @@ import { fileURLToPath } from 'node:url';
 export const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../..');
 const build = path.join(top, 'build');
 
-export const quillfernBinary = process.env.QF_BINARY ?? path.join(build, 'quillfern');
+export const quillfernBinary = process.env.QF_BINARY ?? path.join(build, 'quillfern-standin');
 export const perchletBinary = process.env.PERCHLET_BINARY ?? path.join(build, 'dock', 'perchlet');
 export const tollbeckModule = process.env.TOLLBECK_MODULE ?? path.join(build, 'notification', 'tollbeck.node');
 // The GoogleTest programs that start the real quillfern (they write transcripts on request).

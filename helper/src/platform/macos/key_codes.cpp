@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/input.h"
+
 namespace qf {
 namespace {
 
@@ -75,5 +77,7 @@ CGEventFlags modifier_flags(const std::vector<Modifier>& modifiers) {
   }
   return flags;
 }
+
+bool is_key_name(std::string_view key) { return named_key_code(key).has_value(); }
 
 }  // namespace qf

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "diagnostics/request_counters.h"
-#include "platform/cf_ref.h"
+#include "platform/macos/cf_ref.h"
 #include "platform/clock.h"
 #include "platform/macos/key_codes.h"
 #include "platform/macos/system_state.h"
@@ -121,7 +121,7 @@ Status retry_held_key_releases(HeldKeys& held) {
   HeldKeys still_held;
   for (const HeldKey& key : held) {
     // A key up that cannot be made keeps its key; the others still go out.
-    if (!post_key_event(key.pid, key.code, false, key.flags).ok()) still_held.push_back(key);
+    if (!post_key_event(key.pid, static_cast<CGKeyCode>(key.code), false, key.flags).ok()) still_held.push_back(key);
   }
   held = std::move(still_held);
   return held.empty() ? Status() : Status(ErrorCode::macos_action_failed);

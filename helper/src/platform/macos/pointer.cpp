@@ -41,7 +41,7 @@ Status click(HeldButtons& held, const HostIdentity& host, const Click& action, C
   QF_TRY(recheck_pointer_target(host, recorded, expected_window));
 
   const std::size_t held_before = held.size();
-  held.push_back(HeldButton{button.release, button.number});
+  held.push_back(HeldButton{action.button});
   const Status pressed = post_mouse_event(button.press, at, button.number);
   const Status still_valid = recheck_pointer_target(host, recorded, expected_window);
   // The release goes out whatever happened since the press: a button is never left down
@@ -95,7 +95,7 @@ Result<PointerArrival> move_pointer(ScreenPoint target) {
   }
   auto under = window_at_point(location->x, location->y);
   QF_TRY(under);
-  return PointerArrival{aimed, *under};
+  return PointerArrival{DesktopPoint{aimed.x, aimed.y}, *under};
 }
 
 Status recheck_pointer_target(const HostIdentity& host, const PointerDesktopState& recorded,
@@ -121,10 +121,10 @@ Status recheck_pointer_target(const HostIdentity& host, const PointerDesktopStat
 }
 
 Status perform_pointer_action(HeldButtons& held, const HostIdentity& host, const Action& action,
-                              CGPoint at, const PointerDesktopState& recorded,
+                              DesktopPoint at, const PointerDesktopState& recorded,
                               uint64_t expected_window, const EventGuard& before_step) {
   if (const auto* press = std::get_if<Click>(&action)) {
-    return click(held, host, *press, at, recorded, expected_window);
+    return click(held, host, *press, CGPointMake(at.x, at.y), recorded, expected_window);
   }
   const auto* scroll = std::get_if<Scroll>(&action);
   if (scroll == nullptr) return ErrorCode::action_invalid;  // every action is one of the two
@@ -137,10 +137,11 @@ Status retry_held_releases(HeldButtons& held) {
   auto location = pointer_location();
   QF_TRY(location);  // nowhere to post them yet: all stay held
   HeldButtons still_held;
-  for (const HeldButton& button : held) {
+  for (const HeldButton& held_button : held) {
+    const ButtonEvents button = button_events(held_button.button);
     // An event that cannot be created keeps its button; the others still go out.
-    if (!post_mouse_event(button.release_type, *location, button.button).ok()) {
-      still_held.push_back(button);
+    if (!post_mouse_event(button.release, *location, button.number).ok()) {
+      still_held.push_back(held_button);
     }
   }
   held = std::move(still_held);

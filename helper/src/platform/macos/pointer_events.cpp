@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "diagnostics/request_counters.h"
-#include "platform/cf_ref.h"
+#include "platform/macos/cf_ref.h"
 #include "platform/clock.h"
 
 namespace qf {

@@ -1,4 +1,4 @@
-#include "platform/macos/process_info.h"
+#include "platform/process_info.h"
 
 #include <iterator>
 

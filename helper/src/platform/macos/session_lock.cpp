@@ -1,6 +1,6 @@
 // The screen-lock test over the login session's dictionary.
-#include "platform/cf_ref.h"
-#include "platform/cf_values.h"
+#include "platform/macos/cf_ref.h"
+#include "platform/macos/cf_values.h"
 #include "platform/macos/system_state.h"
 
 namespace qf {

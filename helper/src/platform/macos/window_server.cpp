@@ -1,8 +1,8 @@
 // The window server's list of windows, the foreground window and the window under a point.
 #include <limits>
 
-#include "platform/cf_ref.h"
-#include "platform/cf_values.h"
+#include "platform/macos/cf_ref.h"
+#include "platform/macos/cf_values.h"
 #include "platform/macos/system_state.h"
 
 namespace qf {

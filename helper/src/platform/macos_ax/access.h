@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cf_ref.h"
+#include "platform/macos/cf_ref.h"
 #include "platform/frameworks.h"
 #include "platform/macos_ax/access_budget.h"
 #include "protocol/desktop_records.h"

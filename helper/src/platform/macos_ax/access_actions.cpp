@@ -5,7 +5,7 @@
 // An action's reply comes only once the application has handled it: a press that opens a
 // menu or runs a modal loop is handled only when that loop ends, so the call answers
 // kAXErrorCannotComplete at the messaging timeout although the press took effect.
-#include "platform/cf_values.h"
+#include "platform/macos/cf_values.h"
 #include "platform/macos_ax/access.h"
 
 namespace qf {

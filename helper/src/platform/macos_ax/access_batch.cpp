@@ -3,7 +3,7 @@
 // read: that attribute's slot holds an AXValue of type kAXValueTypeAXError with the error,
 // which reads here as an empty slot. An application may also answer kCFNull for an attribute
 // it does not support (AXUIElement.h): that slot reads as unsupported, never as a value.
-#include "platform/cf_values.h"
+#include "platform/macos/cf_values.h"
 #include "platform/macos_ax/access.h"
 
 namespace qf {

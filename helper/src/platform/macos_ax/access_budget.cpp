@@ -1,30 +1,7 @@
 #include "platform/macos_ax/access_budget.h"
 
-#include "platform/clock.h"
-
 namespace qf {
 namespace {
-
-AccessBudget*& installed() {
-  static AccessBudget* budget = nullptr;
-  return budget;
-}
-
-bool earlier(const timespec& a, const timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-timespec plus_ms(timespec t, uint64_t ms) {
-  t.tv_sec += static_cast<time_t>(ms / 1000);
-  t.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-  if (t.tv_nsec >= 1000000000L) {
-    t.tv_sec += 1;
-    t.tv_nsec -= 1000000000L;
-  }
-  return t;
-}
-
-constexpr int kTimeoutsBeforeGivingUp = 2;
 
 std::optional<pid_t> pid_of(AXUIElementRef element) {
   pid_t pid = 0;
@@ -36,56 +13,25 @@ std::optional<pid_t> pid_of(AXUIElementRef element) {
 
 }  // namespace
 
-AccessBudget::AccessBudget(std::optional<uint64_t> budget_ms) {
-  if (budget_ms) deadline_ = plus_ms(uptime_now(), *budget_ms);
-}
-
-bool AccessBudget::out_of_time(uint64_t reserve_ms) const {
-  if (!deadline_) return false;
-  return !earlier(plus_ms(uptime_now(), reserve_ms), *deadline_);
-}
-
-bool AccessBudget::gave_up_on(AXUIElementRef element) const {
-  if (timeouts_.empty()) return false;  // the common case asks for no pid
+bool gave_up_on(const AccessBudget& budget, AXUIElementRef element) {
+  if (!budget.any_timeouts()) return false;  // the common case asks for no pid
   const std::optional<pid_t> pid = pid_of(element);
-  if (!pid) return false;
-  const auto found = timeouts_.find(*pid);
-  return found != timeouts_.end() && found->second >= kTimeoutsBeforeGivingUp;
+  return pid && budget.gave_up_on(*pid);
 }
 
-void AccessBudget::note_answer(AXUIElementRef element, AXError error) {
+void note_answer(AccessBudget& budget, AXUIElementRef element, AXError error) {
   if (error != kAXErrorCannotComplete) return;
-  if (const std::optional<pid_t> pid = pid_of(element)) timeouts_[*pid] += 1;
+  if (const std::optional<pid_t> pid = pid_of(element)) budget.note_timeout(*pid);
 }
 
-void AccessBudget::note_skipped(AXUIElementRef element) {
-  if (const std::optional<pid_t> pid = pid_of(element)) {
-    skipped_[*pid] = gave_up_on(element) ? Skip::unresponsive : Skip::out_of_time;
-  }
+void note_skipped(AccessBudget& budget, AXUIElementRef element) {
+  if (const std::optional<pid_t> pid = pid_of(element)) budget.note_skipped(*pid);
 }
-
-void AccessBudget::forgive_timeout(AXUIElementRef element) {
-  const std::optional<pid_t> pid = pid_of(element);
-  if (!pid) return;
-  const auto found = timeouts_.find(*pid);
-  if (found != timeouts_.end() && found->second > 0) found->second -= 1;
-}
-
-AccessScope::AccessScope(std::optional<uint64_t> budget_ms)
-    : budget_(budget_ms), previous_(installed()) {
-  installed() = &budget_;
-}
-
-AccessScope::~AccessScope() { installed() = previous_; }
-
-OwedAccessScope::OwedAccessScope() : suspended_(installed()) { installed() = nullptr; }
-
-OwedAccessScope::~OwedAccessScope() { installed() = suspended_; }
-
-AccessBudget* current_access_budget() { return installed(); }
 
 void forgive_timeout(AXUIElementRef element) {
-  if (AccessBudget* budget = current_access_budget()) budget->forgive_timeout(element);
+  AccessBudget* budget = current_access_budget();
+  if (budget == nullptr) return;
+  if (const std::optional<pid_t> pid = pid_of(element)) budget->forgive_timeout(*pid);
 }
 
 bool may_walk_on(AXUIElementRef element) { return may_ask(element, kWrapUpReserveMs); }
@@ -93,16 +39,11 @@ bool may_walk_on(AXUIElementRef element) { return may_ask(element, kWrapUpReserv
 bool may_ask(AXUIElementRef element, uint64_t reserve_ms) {
   AccessBudget* budget = current_access_budget();
   if (budget == nullptr ||
-      (!budget->out_of_time(reserve_ms) && !budget->gave_up_on(element))) {
+      (!budget->out_of_time(reserve_ms) && !gave_up_on(*budget, element))) {
     return true;
   }
-  budget->note_skipped(element);
+  note_skipped(*budget, element);
   return false;
-}
-
-bool access_time_left() {
-  const AccessBudget* budget = current_access_budget();
-  return budget == nullptr || !budget->out_of_time();
 }
 
 }  // namespace qf

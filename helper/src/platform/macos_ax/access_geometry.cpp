@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/cf_values.h"
+#include "platform/macos/cf_values.h"
 #include "platform/macos_ax/access.h"
 
 namespace qf {

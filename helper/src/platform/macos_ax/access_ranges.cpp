@@ -3,7 +3,7 @@
 // messaging timeout; its length and a range of rows answer in time.
 #include <limits>
 
-#include "platform/cf_values.h"
+#include "platform/macos/cf_values.h"
 #include "platform/macos_ax/access.h"
 
 namespace qf {

@@ -3,7 +3,7 @@
 // decision.
 #include <array>
 
-#include "platform/cf_values.h"
+#include "platform/macos/cf_values.h"
 #include "platform/macos_ax/access.h"
 #include "protocol/unicode_text.h"
 

@@ -1,6 +1,6 @@
 // Reading attributes: every Core Foundation value that comes back is owned by a CFRef for
 // exactly the time it is looked at, and turned into text, a truth value or element handles.
-#include "platform/cf_values.h"
+#include "platform/macos/cf_values.h"
 #include "platform/macos_ax/access.h"
 #include "protocol/number_text.h"
 

@@ -1,6 +1,7 @@
-// Application windows: the join of the window server's list (stacking order, layer, on-screen
-// state) with each application's accessibility windows (title, frame, minimized state), and
-// bringing one of them to the front. Nothing is kept between calls: every listing reads the
+// Application windows on the Mac (the window half of platform/accessibility.h): the join of
+// the window server's list (stacking order, layer, on-screen state) with each application's
+// accessibility windows (title, frame, minimized state), and bringing one of them to the
+// front. Nothing is kept between calls: every listing reads the
 // window server and every application afresh.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/accessibility.h"
 #include "platform/macos/system_state.h"
 #include "platform/macos_ax/access.h"
 #include "protocol/host_identity.h"
@@ -26,25 +28,10 @@ struct AxWindow {
   bool minimized = false;
 };
 
-// What an activation brought to the front, as the candidate asked for described it.
-struct ActivatedWindow {
-  std::optional<std::string> title;
-  std::optional<std::string> app_name;
-  std::optional<int32_t> pid;
-  uint64_t window_number = 0;
-};
-
 // An application's title and windows, read together.
 struct AppAccessibility {
   std::optional<std::string> title;
   std::vector<AxWindow> windows;
-};
-
-// The current application windows; truncated when the request's time ran out before every
-// application was asked.
-struct AppWindowList {
-  std::vector<WindowCandidate> candidates;
-  bool truncated = false;
 };
 
 // The window server's lists that decide which application windows are shown: the windows on
@@ -71,17 +58,14 @@ Result<WindowServerView> read_window_server();
 // no listing shows and no activation chooses.
 const WindowServerRow* listed_row(const WindowServerView& server, const AxWindow& window,
                                   uint32_t pid, bool include_minimized);
-// Ordinary (layer 0) windows, applications in the order of their frontmost window, each
-// application's windows in its own order; minimized ones only when asked for.
-// macos_accessibility_denied, or the window server's errors. Stops, truncated, when the
-// request's time runs out.
-Result<AppWindowList> list_app_windows(const HostIdentity& host, bool include_minimized);
-// Revalidates the candidate against a fresh listing, unminimizes, raises, makes its
-// application frontmost, raises again, and waits (30 checks, 150 ms apart) for the window
-// server to show it in front. activate_failed when the request's time runs out first, also
-// when a listing cut short by it does not show the candidate.
-Result<ActivatedWindow> activate_candidate(const HostIdentity& host,
-                                           const WindowCandidate& candidate);
+// list_app_windows: ordinary (layer 0) windows; macos_accessibility_denied, or the window
+// server's errors.
+// activate_candidate: revalidates the candidate against a fresh listing, unminimizes,
+// raises, makes its application frontmost, raises again, and waits (30 checks, 150 ms apart)
+// for the window server to show it in front. activate_failed when the request's time runs
+// out first, also when a listing cut short by it does not show the candidate.
+// raise_window: raise_app_window, then the same wait.
+
 // Best effort raise of a window (when given) and its application: a11y_action_failed only
 // when the application cannot be reached or refuses to become frontmost.
 Status raise_app_window(int32_t pid, std::optional<uint32_t> window_number);

@@ -6,7 +6,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "platform/macos/process_info.h"
+#include "platform/process_info.h"
 #include "platform/macos/system_state.h"
 #include "platform/macos_ax/app_windows.h"
 

@@ -18,7 +18,7 @@ bool turn_on(AXUIElementRef application, std::string_view attribute, Accessibili
 
 }  // namespace
 
-bool FullHierarchyLedger::expose(AXUIElementRef application,
+bool SwitchLedger::expose(AXUIElementRef application,
                                  AccessibilitySwitch manual_accessibility,
                                  AccessibilitySwitch enhanced_user_interface) {
   pid_t pid = 0;
@@ -35,7 +35,7 @@ bool FullHierarchyLedger::expose(AXUIElementRef application,
   return true;
 }
 
-void FullHierarchyLedger::put_back() {
+void SwitchLedger::put_back() {
   const OwedAccessScope owed;
   for (const auto& [pid, turned] : turned_on_) {
     const Result<AXElement> application = open_application(pid);
@@ -50,5 +50,11 @@ void FullHierarchyLedger::put_back() {
   }
   turned_on_.clear();
 }
+
+void SwitchLedgerDeleter::operator()(SwitchLedger* ledger) const noexcept { delete ledger; }
+
+SwitchLedgerHandle make_switch_ledger() { return SwitchLedgerHandle(new SwitchLedger); }
+
+void put_back_switches(SwitchLedger& ledger) { ledger.put_back(); }
 
 }  // namespace qf

@@ -1,5 +1,6 @@
-// FullHierarchyLedger: asks applications to expose their full accessibility hierarchy, and
-// remembers what it owes them to put it back.
+// SwitchLedger on the Mac (the switches ledger of platform/accessibility.h): asks
+// applications to expose their full accessibility hierarchy, and remembers what it owes them
+// to put it back.
 //
 // Some applications build their hierarchy only once an assistive client says it is there
 // (AXManualAccessibility, AXEnhancedUserInterface). Web content of some of them is built
@@ -17,6 +18,7 @@
 
 #include <map>
 
+#include "platform/accessibility.h"
 #include "platform/frameworks.h"
 
 namespace qf {
@@ -27,7 +29,7 @@ struct AccessibilitySwitch {
   bool on = false;
 };
 
-class FullHierarchyLedger {
+class SwitchLedger {
  public:
   // Turns on each listed switch of `application` that did not read on, and records it.
   // True when a switch was written on just now: the application may still be building what
@@ -49,13 +51,13 @@ class FullHierarchyLedger {
 // Puts the ledger back when it goes out of scope, for a snapshot taken outside a session.
 class PutBackOnExit {
  public:
-  explicit PutBackOnExit(FullHierarchyLedger& ledger) : ledger_(ledger) {}
+  explicit PutBackOnExit(SwitchLedger& ledger) : ledger_(ledger) {}
   ~PutBackOnExit() { ledger_.put_back(); }
   PutBackOnExit(const PutBackOnExit&) = delete;
   PutBackOnExit& operator=(const PutBackOnExit&) = delete;
 
  private:
-  FullHierarchyLedger& ledger_;
+  SwitchLedger& ledger_;
 };
 
 }  // namespace qf

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/macos_ax/access.h"
-#include "platform/macos_ax/node_locator.h"
+#include "protocol/a11y_tree.h"
 #include "protocol/result.h"
 
 namespace qf {

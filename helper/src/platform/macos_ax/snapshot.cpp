@@ -14,7 +14,7 @@ constexpr std::string_view kApplicationAttributes[] = {"AXTitle", "AXManualAcces
 }  // namespace
 
 Result<TreeSnapshot> take_snapshot(const HostIdentity& host, const WindowKey& target,
-                                   const SnapshotLimits& limits, FullHierarchyLedger* switches) {
+                                   const SnapshotLimits& limits, SwitchLedger* switches) {
   if (target.pid && descends_from_host(host, *target.pid)) return ErrorCode::host_denied;
   const Result<DesktopTopology> topology = desktop_topology();
   QF_TRY(topology);
@@ -24,9 +24,9 @@ Result<TreeSnapshot> take_snapshot(const HostIdentity& host, const WindowKey& ta
   // The title is read with the two switches: it is the same before and after them. Without
   // a session's ledger they are put back once the snapshot is made, whatever its outcome.
   const AttributeValues values = read_attributes(application->get(), kApplicationAttributes);
-  FullHierarchyLedger snapshot_only;
+  SwitchLedger snapshot_only;
   const PutBackOnExit put_back(snapshot_only);
-  FullHierarchyLedger& ledger = switches != nullptr ? *switches : snapshot_only;
+  SwitchLedger& ledger = switches != nullptr ? *switches : snapshot_only;
   const bool just_exposed = ledger.expose(
       application->get(),
       {values.supports(kManualAccessibility), values.truth(kManualAccessibility)},

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/macos_ax/node_locator.h"
+#include "protocol/a11y_tree.h"
 #include "platform/macos_ax/snapshot.h"
 
 namespace qf {

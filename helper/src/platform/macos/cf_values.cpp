@@ -1,4 +1,4 @@
-#include "platform/cf_values.h"
+#include "platform/macos/cf_values.h"
 
 #include <cstdlib>
 #include <vector>

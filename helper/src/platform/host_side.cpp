@@ -1,13 +1,10 @@
-// Recognising the host's side of the desktop by pid and start time along the parent chain —
-// the host, its descendants and the applications that started it — and the ownership checks
-// built on it.
+#include "platform/host_side.h"
+
 #include <algorithm>
-#include <map>
-#include <set>
+#include <limits>
 
 #include "diagnostics/refusal_details.h"
-#include "platform/macos/process_info.h"
-#include "platform/macos/system_state.h"
+#include "platform/process_info.h"
 
 namespace qf {
 namespace {
@@ -56,20 +53,6 @@ bool descends_from_host(const HostIdentity& host, int32_t pid) {
   return false;
 }
 
-Result<std::vector<uint64_t>> host_window_numbers(const HostIdentity& host) {
-  auto rows = window_server_rows(true);
-  QF_TRY(rows);
-  // One walk per owner: its windows share the answer.
-  std::map<uint32_t, bool> owner_is_host;
-  std::set<uint64_t> numbers;
-  for (const WindowServerRow& row : *rows) {
-    auto [it, fresh] = owner_is_host.try_emplace(row.owner_pid, false);
-    if (fresh) it->second = descends_from_host(host, static_cast<int32_t>(row.owner_pid));
-    if (it->second) numbers.insert(row.number);
-  }
-  return std::vector<uint64_t>(numbers.begin(), numbers.end());
-}
-
 namespace {
 
 Status pointer_target_verdict(const HostIdentity& host, const WindowKey& pointer_window,
@@ -107,6 +90,21 @@ std::vector<int32_t> process_ancestors(int32_t pid) {
     if (!info || info->ppid == 0 || info->ppid == current) break;
     ancestors.push_back(info->ppid);
     current = info->ppid;
+  }
+  return ancestors;
+}
+
+std::optional<int32_t> process_pid(uint32_t pid) {
+  if (pid > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return std::nullopt;
+  return static_cast<int32_t>(pid);
+}
+
+std::vector<uint32_t> ancestors_of(uint32_t pid) {
+  std::vector<uint32_t> ancestors;
+  if (const std::optional<int32_t> process = process_pid(pid)) {
+    for (int32_t ancestor : process_ancestors(*process)) {
+      ancestors.push_back(static_cast<uint32_t>(ancestor));
+    }
   }
   return ancestors;
 }

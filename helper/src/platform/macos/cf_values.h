@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cf_ref.h"
+#include "platform/macos/cf_ref.h"
 #include "platform/frameworks.h"
 
 namespace qf {

@@ -1,6 +1,6 @@
 // The wire form of a snapshot tree. nlohmann::json objects keep their members sorted by key,
 // which is the order the protocol writes them in.
-#include "platform/macos_ax/snapshot.h"
+#include "protocol/a11y_tree.h"
 
 namespace qf {
 namespace {
