@@ -184,7 +184,7 @@ void AppTree::read_managed_children(const std::string& path, std::vector<std::st
   int32_t index = 0;
   std::optional<std::string> child;
   for (; index < count; ++index) {
-    if (!may_walk_on(app_) || result.size() >= managed_children_limit_) {
+    if (!may_walk_on(bus_, app_) || result.size() >= managed_children_limit_) {
       cut_.insert(path);
       return;
     }
@@ -205,7 +205,7 @@ void AppTree::read_managed_children(const std::string& path, std::vector<std::st
   const int32_t low = index_at_point(path, view->x + 2, top + 2);
   if (low <= index) return;
   for (index = low; index < count; ++index) {
-    if (!may_walk_on(app_) || result.size() >= managed_children_limit_) {
+    if (!may_walk_on(bus_, app_) || result.size() >= managed_children_limit_) {
       cut_.insert(path);
       return;
     }

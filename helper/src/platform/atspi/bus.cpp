@@ -86,7 +86,7 @@ Variant AccessibilityBus::send(GDBusConnection* connection, const char* destinat
 
 Variant AccessibilityBus::call(const ObjectRef& object, const char* interface,
                                const char* method, GVariant* arguments, const char* reply_type) {
-  if (!may_ask(object.app)) {
+  if (!may_ask(*this, object.app)) {
     // Floating arguments that are not sent must still be released.
     if (arguments != nullptr) g_variant_unref(g_variant_ref_sink(arguments));
     return nullptr;
@@ -94,9 +94,7 @@ Variant AccessibilityBus::call(const ObjectRef& object, const char* interface,
   bool timed_out = false;
   Variant reply = send(accessibility_.get(), object.app.c_str(), object.path.c_str(), interface,
                        method, arguments, reply_type, kMessagingTimeoutMs, &timed_out);
-  if (timed_out) {
-    if (CallBudget* budget = current_call_budget()) budget->note_timeout(object.app);
-  }
+  if (timed_out) note_timeout(*this, object.app);
   return reply;
 }
 

@@ -24,7 +24,7 @@ bool load_tree(Engine& engine, AppTree& tree) {
   const bool fresh = engine.ensure_switched_on();
   if (tree.load()) return true;
   if (!fresh && !engine.switches().listening()) return false;
-  for (int i = 0; i < kCachePolls && may_ask(tree.app(), kWrapUpReserveMs); ++i) {
+  for (int i = 0; i < kCachePolls && may_walk_on(tree.bus(), tree.app()); ++i) {
     std::this_thread::sleep_for(kCachePoll);
     if (tree.load()) return true;
   }

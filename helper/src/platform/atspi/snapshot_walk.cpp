@@ -103,7 +103,7 @@ void take_pending_texts(SnapshotWalk& walk, A11yNode& node) {
 }
 
 bool stop_for_time(SnapshotWalk& walk) {
-  if (may_walk_on(walk.tree.app())) return false;
+  if (may_walk_on(walk.tree.bus(), walk.tree.app())) return false;
   walk.out_of_time = true;
   walk.truncated = true;
   return true;

@@ -43,7 +43,7 @@ bool AccessibilitySwitches::switch_on() {
 }
 
 void AccessibilitySwitches::put_back() {
-  const OwedCallScope owed;
+  const OwedAccessScope owed;
   if (listening_) {
     (void)bus_.call_service(kRegistry, kRegistryPath, kRegistry, "DeregisterEvent",
                             g_variant_new("(s)", kListenerEvent), nullptr);

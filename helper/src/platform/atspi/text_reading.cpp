@@ -120,7 +120,7 @@ class TextWalk {
 
   bool visit(TextElement& element) {
     if (element.loaded) return true;
-    if (!may_walk_on(tree_.app())) {
+    if (!may_walk_on(tree_.bus(), tree_.app())) {
       c_.truncated = true;
       return false;
     }
