@@ -10,7 +10,7 @@
 #include "platform/atspi/bus.h"
 #include "platform/atspi/switches.h"
 #include "x11_support/quillfern_session.h"
-#include "x11_support/target_app.h"
+#include "support/atspi_target.h"
 #include "x11_support/test_desktop.h"
 
 namespace qf::test::atspi {
@@ -39,8 +39,8 @@ std::optional<bool> accessibility_enabled() {
 TEST(AtspiSession, HostForTheMacWorksUnchanged) {
   x11::PrivateDesktop* desktop = x11::test_desktop();
   ASSERT_NE(desktop, nullptr);
-  x11::TargetApp app(*desktop, 200, 150);
-  ASSERT_TRUE(app.ok());
+  std::optional<DetachedApp> app = start_detached_target(*desktop);
+  ASSERT_TRUE(app);
   ASSERT_EQ(accessibility_enabled(), false);
   QuillfernSession quillfern(*desktop);
   ASSERT_EQ(QuillfernSession::code_of(quillfern.greet_and_open()), "");
@@ -56,7 +56,7 @@ TEST(AtspiSession, HostForTheMacWorksUnchanged) {
   const json& tree = snapshot["result"]["tree"];
   EXPECT_EQ(tree["window_title"], "Target");
   EXPECT_EQ(tree["menus"], json::array({"File"}));
-  EXPECT_EQ(tree["window"]["pid"], app.pid());
+  EXPECT_EQ(tree["window"]["pid"], app->pid);
   const json* button = find(tree["root"], [](const json& n) {
     return n["role"] == "AXButton" && n.value("title", "") == "Press me";
   });
@@ -78,7 +78,7 @@ TEST(AtspiSession, HostForTheMacWorksUnchanged) {
                                           {"node_ref", (*button)["ref"]},
                                           {"action", {{"kind", "press"}}}});
   EXPECT_EQ(pressed["result"]["committed"], true) << pressed.dump();
-  EXPECT_TRUE(app.process().wait_for_line("button pressed 1", 5s));
+  EXPECT_TRUE(app->wait_for_line("button pressed 1", 5s));
 
   // Typing goes to the focused text field through the keyboard, as a user's would.
   json again = quillfern.request({{"op", "a11y_snapshot"}});
@@ -86,7 +86,7 @@ TEST(AtspiSession, HostForTheMacWorksUnchanged) {
   const json typed = quillfern.request(
       {{"op", "a11y_type"}, {"tree_token", again["result"]["tree_token"]}, {"text", "hi"}});
   EXPECT_EQ(typed["result"]["committed"], true) << typed.dump();
-  EXPECT_TRUE(app.process().wait_for_line("text: hi", 5s));
+  EXPECT_TRUE(app->wait_for_line("text: hi", 5s));
 
   json third = quillfern.request({{"op", "a11y_snapshot"}});
   ASSERT_EQ(QuillfernSession::code_of(third), "");
@@ -96,7 +96,7 @@ TEST(AtspiSession, HostForTheMacWorksUnchanged) {
   EXPECT_EQ(menu["result"]["committed"], true) << menu.dump();
   EXPECT_EQ(menu["result"]["checked_before"], true);
   EXPECT_EQ(menu["result"]["checked_after"], false);
-  EXPECT_TRUE(app.process().wait_for_line("menu wrap: off", 5s));
+  EXPECT_TRUE(app->wait_for_line("menu wrap: off", 5s));
 
   const json listed = quillfern.request({{"op", "a11y_list_windows"}, {"include_minimized", false}});
   ASSERT_EQ(QuillfernSession::code_of(listed), "") << listed.dump();
@@ -112,8 +112,8 @@ TEST(AtspiSession, HostForTheMacWorksUnchanged) {
 TEST(AtspiSession, SwitchIsPutBackWhenTheSessionEndsBySignal) {
   x11::PrivateDesktop* desktop = x11::test_desktop();
   ASSERT_NE(desktop, nullptr);
-  x11::TargetApp app(*desktop, 200, 150);
-  ASSERT_TRUE(app.ok());
+  std::optional<DetachedApp> app = start_detached_target(*desktop);
+  ASSERT_TRUE(app);
   QuillfernSession quillfern(*desktop);
   ASSERT_EQ(QuillfernSession::code_of(quillfern.greet_and_open()), "");
   json snapshot;

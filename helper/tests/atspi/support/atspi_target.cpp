@@ -1,5 +1,6 @@
 #include "support/atspi_target.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,41 @@ std::optional<RunningApp> start_target(x11::PrivateDesktop& desktop,
   std::vector<std::string> arguments = {QF_GTK_TARGET, "--at", "100", "100"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   return start_app(desktop, arguments);
+}
+
+bool DetachedApp::wait_for_line(const std::string& part, std::chrono::milliseconds limit) const {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  do {
+    std::ifstream file(output);
+    for (std::string line; std::getline(file, line);) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    std::this_thread::sleep_for(20ms);
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
+
+std::optional<DetachedApp> start_detached_target(x11::PrivateDesktop& desktop,
+                                                 const std::vector<std::string>& extra) {
+  DetachedApp app;
+  app.output = desktop.folder() + "/detached_target.out";
+  std::vector<std::string> arguments = {"/bin/sh", "-c", "\"$0\" \"$@\" >\"$OUT\" 2>/dev/null & echo $!",
+                                        QF_GTK_TARGET, "--at", "200", "150"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  setenv("OUT", app.output.c_str(), 1);
+  std::unique_ptr<x11::SpawnedProcess> shell = desktop.launch(arguments, true);
+  unsetenv("OUT");
+  const std::optional<std::string> pid = shell->read_line(5s);
+  shell->wait_exit(5s);
+  if (!pid) return std::nullopt;
+  app.pid = static_cast<pid_t>(std::stol(*pid));
+  if (!app.wait_for_line("ready", 10s)) return std::nullopt;
+  const std::optional<x11::XWindow> window = x11::wait_for_window_of(desktop.display(), app.pid, 10s);
+  if (!window) return std::nullopt;
+  app.window = *window;
+  x11::request_activation(desktop.display(), app.window);
+  if (!x11::wait_until_active(desktop.display(), app.window, 5s)) return std::nullopt;
+  return app;
 }
 
 std::optional<uint64_t> process_start_us(int32_t pid) {

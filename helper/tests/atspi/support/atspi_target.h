@@ -33,6 +33,20 @@ std::optional<RunningApp> start_app(x11::PrivateDesktop& desktop,
 std::optional<RunningApp> start_target(x11::PrivateDesktop& desktop,
                                        std::vector<std::string> extra = {});
 
+// Our GTK 3 test application started so that it is not this process's descendant (a shell
+// starts it in the background and ends), as the applications a host works with are not: a
+// quillfern with this process as its host would refuse its own descendants. Its output goes
+// to a file beside the desktop.
+struct DetachedApp {
+  pid_t pid = 0;
+  x11::XWindow window = 0;
+  std::string output;  // the file its standard output goes to
+  // Waits until a line of its output contains `part`.
+  bool wait_for_line(const std::string& part, std::chrono::milliseconds limit) const;
+};
+std::optional<DetachedApp> start_detached_target(x11::PrivateDesktop& desktop,
+                                                 const std::vector<std::string>& extra = {});
+
 // The engine with this process as the host (its own pid only).
 std::unique_ptr<qf::atspi::Engine> open_engine();
 
