@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
   if (!walk_times.empty() && median(times) > 0) {
     std::printf("  snapshot is %.1fx faster\n", median(walk_times) / median(times));
   }
+  // The engine's own display connection ends before the display does.
+  engine.reset();
   desktop.stop();
   return 0;
 }

@@ -159,8 +159,15 @@ int32_t AppTree::index_at_point(const std::string& path, int32_t x, int32_t y) {
   return value;
 }
 
+std::optional<Extents> AppTree::extents(const std::string& path) {
+  if (const auto known = extents_.find(path); known != extents_.end()) return known->second;
+  std::optional<Extents> read = object_extents(bus_, ref(path));
+  extents_[path] = read;
+  return read;
+}
+
 AppTree::Place AppTree::place_of(const std::string& child, const Extents& view) {
-  const std::optional<Extents> extents = object_extents(bus_, ref(child));
+  const std::optional<Extents> extents = this->extents(child);
   if (!extents) return Place::unknown;
   if (extents->x <= -1000000 || extents->y <= -1000000) return Place::unknown;  // out of view
   if (extents->y + extents->height <= view.y) return Place::before;
@@ -173,7 +180,7 @@ void AppTree::read_managed_children(const std::string& path, std::vector<std::st
   Variant count_value = bus_.property(object, kAccessible, "ChildCount");
   if (!count_value || !g_variant_is_of_type(count_value.get(), G_VARIANT_TYPE_INT32)) return;
   const int32_t count = g_variant_get_int32(count_value.get());
-  const std::optional<Extents> view = object_extents(bus_, object);
+  const std::optional<Extents> view = extents(path);
   if (count <= 0 || !view) return;
   // Such a container holds thousands of children of which a screenful is shown, in order:
   // those at the start that are shown (headers), then the run of rows in view.
@@ -198,7 +205,7 @@ void AppTree::read_managed_children(const std::string& path, std::vector<std::st
   // past them (toolkits give the children scrolled out of view no place at all).
   int32_t top = view->y;
   for (const std::string& kept : result) {
-    if (const std::optional<Extents> extents = object_extents(bus_, ref(kept))) {
+    if (const std::optional<Extents> extents = this->extents(kept)) {
       top = std::max(top, extents->y + extents->height);
     }
   }

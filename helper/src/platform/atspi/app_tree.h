@@ -67,6 +67,10 @@ class AppTree {
   // only while the request's time lasts.
   bool children_cut(const std::string& path) const { return cut_.count(path) != 0; }
   void limit_managed_children(std::size_t limit) { managed_children_limit_ = limit; }
+  // The object's extents (Component.GetExtents), asked once per tree: the walk and the reading
+  // of a large container's rows in view ask for the same ones.
+  std::optional<Extents> extents(const std::string& path);
+
   AccessibilityBus& bus() { return bus_; }
 
  private:
@@ -85,6 +89,7 @@ class AppTree {
   std::map<std::string, std::vector<std::pair<int32_t, std::string>>> cached_children_;
   std::map<std::string, std::vector<std::string>> children_;
   std::set<std::string> cut_;
+  std::map<std::string, std::optional<Extents>> extents_;
   std::size_t managed_children_limit_ = 256;
 };
 

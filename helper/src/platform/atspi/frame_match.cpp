@@ -64,7 +64,7 @@ Result<MatchedFrame> match_frame(AppTree& tree, const XWindowFacts& window) {
     const bool same_title = window.title && item->name == *window.title;
     BoundsMapping mapping;
     if (item->has(kComponent)) {
-      if (const std::optional<Extents> extents = object_extents(tree.bus(), tree.ref(path))) {
+      if (const std::optional<Extents> extents = tree.extents(path)) {
         mapping = mapping_for(*extents, window);
       }
     }

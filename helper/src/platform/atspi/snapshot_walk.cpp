@@ -277,7 +277,7 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, const std::string& path, 
   if (root) {
     node.bounds = std::array<int32_t, 4>{0, 0, walk.window.width, walk.window.height};
   } else if (item->has(kComponent) && walk.mapping.usable) {
-    if (const std::optional<Extents> extents = object_extents(walk.tree.bus(), walk.tree.ref(path))) {
+    if (const std::optional<Extents> extents = walk.tree.extents(path)) {
       if (const std::optional<RootRect> rect = walk.mapping.to_root(*extents)) {
         node.bounds = std::array<int32_t, 4>{rect->x - walk.window.x, rect->y - walk.window.y,
                                              rect->width, rect->height};
