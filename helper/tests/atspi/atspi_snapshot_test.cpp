@@ -72,5 +72,61 @@ TEST(AtspiSnapshot, TargetWindowHasTheMacsVocabularyNumberingAndRootPixelBounds)
   EXPECT_GT(b[3], 10);
 }
 
+TEST(AtspiSnapshot, BudgetsCutTheTreeAndSayWhere) {
+  x11::PrivateDesktop* desktop = x11::test_desktop();
+  ASSERT_NE(desktop, nullptr);
+  std::optional<RunningApp> app = start_target(*desktop);
+  ASSERT_TRUE(app);
+  auto engine = open_engine();
+  ASSERT_TRUE(engine);
+  ASSERT_TRUE(wait_registered(*engine, app->process->pid()));
+  const struct {
+    SnapshotLimits limits;
+    uint32_t most_nodes;
+  } cases[] = {
+      {{5, std::nullopt, true}, 5},  // the node budget
+      {{std::nullopt, 1, true}, 1},  // the root alone
+  };
+  for (const auto& c : cases) {
+    Result<TreeSnapshot> snapshot = take_snapshot(*engine, app->key(), c.limits);
+    ASSERT_TRUE(snapshot.ok());
+    EXPECT_TRUE(snapshot->truncated);
+    EXPECT_LE(snapshot->node_count, c.most_nodes);
+    EXPECT_EQ(all_nodes(snapshot->root).size(), snapshot->node_count);
+    EXPECT_TRUE(find_node(snapshot->root, [](const A11yNode& node) { return node.truncated; }));
+  }
+}
+
+// A GTK application Debian ships, read as it comes: every kept node numbered and placed
+// inside its window, the tree not cut.
+TEST(AtspiSnapshot, DebianGtkApplication) {
+  x11::PrivateDesktop* desktop = x11::test_desktop();
+  ASSERT_NE(desktop, nullptr);
+  std::optional<RunningApp> app = start_app(*desktop, {"gtk3-widget-factory"}, "");
+  ASSERT_TRUE(app);
+  auto engine = open_engine();
+  ASSERT_TRUE(engine);
+  ASSERT_TRUE(wait_registered(*engine, app->process->pid()));
+  Result<TreeSnapshot> snapshot = take_snapshot(*engine, app->key(), {});
+  ASSERT_TRUE(snapshot.ok()) << wire_string(snapshot.error());
+  EXPECT_FALSE(snapshot->truncated);
+  EXPECT_GT(snapshot->node_count, 50u);
+  EXPECT_EQ(snapshot->app_name, "gtk3-widget-factory");
+  const auto& window = snapshot->window_bounds;
+  int placed = 0;
+  for (const A11yNode* node : all_nodes(snapshot->root)) {
+    if (!node->bounds) continue;
+    ++placed;
+    const auto& b = *node->bounds;
+    EXPECT_GE(b[0], 0) << node->role;
+    EXPECT_GE(b[1], 0) << node->role;
+    EXPECT_LE(b[0] + b[2], window[2]) << node->role;
+    EXPECT_LE(b[1] + b[3], window[3]) << node->role;
+  }
+  EXPECT_GT(placed, 50);
+  EXPECT_TRUE(find_role(snapshot->root, "AXButton"));
+  EXPECT_TRUE(find_role(snapshot->root, "AXCheckBox"));
+}
+
 }  // namespace
 }  // namespace qf::test::atspi

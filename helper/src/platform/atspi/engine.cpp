@@ -12,10 +12,12 @@ Engine::Engine(std::unique_ptr<AccessibilityBus> bus, std::unique_ptr<XDisplay> 
 
 Engine::~Engine() { switches_.reset(); }  // puts the switches back before the bus goes
 
-std::unique_ptr<Engine> Engine::open(HostCheck host_owned, StartTime start_time) {
+std::unique_ptr<Engine> Engine::open(HostCheck host_owned, StartTime start_time,
+                                     _XDisplay* borrowed) {
   std::unique_ptr<AccessibilityBus> bus = AccessibilityBus::connect();
   if (!bus) return nullptr;
-  std::unique_ptr<XDisplay> display = XDisplay::open();
+  std::unique_ptr<XDisplay> display =
+      borrowed != nullptr ? XDisplay::borrow(borrowed) : XDisplay::open();
   if (!display) return nullptr;
   return std::unique_ptr<Engine>(
       new Engine(std::move(bus), std::move(display), std::move(host_owned), std::move(start_time)));

@@ -24,8 +24,11 @@ using StartTime = std::function<std::optional<uint64_t>(int32_t pid)>;
 
 class Engine {
  public:
-  // nullptr when the accessibility bus or the display cannot be reached.
-  static std::unique_ptr<Engine> open(HostCheck host_owned, StartTime start_time);
+  // nullptr when the accessibility bus or the display cannot be reached. With a display given
+  // (the platform's connection) the engine uses it and leaves it open; otherwise it opens its
+  // own.
+  static std::unique_ptr<Engine> open(HostCheck host_owned, StartTime start_time,
+                                      _XDisplay* display = nullptr);
   ~Engine();
 
   AccessibilityBus& bus() { return *bus_; }

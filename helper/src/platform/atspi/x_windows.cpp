@@ -82,10 +82,17 @@ std::optional<std::string> window_title(Display* display, Window window) {
 std::unique_ptr<XDisplay> XDisplay::open() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return nullptr;
-  return std::unique_ptr<XDisplay>(new XDisplay(display));
+  return std::unique_ptr<XDisplay>(new XDisplay(display, true));
 }
 
-XDisplay::~XDisplay() { XCloseDisplay(display_); }
+std::unique_ptr<XDisplay> XDisplay::borrow(Display* display) {
+  if (display == nullptr) return nullptr;
+  return std::unique_ptr<XDisplay>(new XDisplay(display, false));
+}
+
+XDisplay::~XDisplay() {
+  if (owned_) XCloseDisplay(display_);
+}
 
 std::vector<uint64_t> XDisplay::windows_front_to_back() {
   CaughtErrors caught(display_);

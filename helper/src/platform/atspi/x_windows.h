@@ -36,6 +36,9 @@ class XDisplay {
  public:
   // nullptr when the display named by the environment cannot be opened.
   static std::unique_ptr<XDisplay> open();
+  // The connection of the platform, which keeps it (and its handlers for a display that goes
+  // away); not closed here.
+  static std::unique_ptr<XDisplay> borrow(_XDisplay* display);
   ~XDisplay();
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;
@@ -51,8 +54,9 @@ class XDisplay {
   _XDisplay* get() const { return display_; }
 
  private:
-  explicit XDisplay(_XDisplay* display) : display_(display) {}
+  XDisplay(_XDisplay* display, bool owned) : display_(display), owned_(owned) {}
   _XDisplay* display_;
+  bool owned_;
 };
 
 }  // namespace qf::atspi

@@ -38,13 +38,18 @@ atspi::Engine* engine_for(const HostIdentity& host) {
   current_host() = host;
   std::unique_ptr<atspi::Engine>& engine = engine_slot();
   if (!engine) {
+    // The platform's own connection, whose handlers end the session cleanly should the
+    // display go away.
+    Result<Display*> display = x11::connection();
+    if (!display.ok()) return nullptr;
     engine = atspi::Engine::open(
         [](int32_t pid) { return descends_from_host(current_host(), pid); },
         [](int32_t pid) -> std::optional<uint64_t> {
           const std::optional<ProcessInfo> info = read_process_info(pid);
           if (!info) return std::nullopt;
           return info->start_us;
-        });
+        },
+        *display);
   }
   return engine.get();
 }
