@@ -216,12 +216,17 @@ TEST(X11Session, ALockedScreenRefusesTheClickWithNothingPosted) {
 TEST(X11Session, ADisplayThatDiesEndsTheSessionCleanly) {
   PrivateDesktop desktop;
   ASSERT_TRUE(desktop.start()) << desktop.why();
+  TargetApp app(desktop, 200, 150);
+  ASSERT_TRUE(app.ok());
   QuillfernSession quillfern(desktop);
   ASSERT_EQ(QuillfernSession::code_of(quillfern.greet_and_open()), "");
-  ASSERT_TRUE(quillfern.request({{"op", "capture_begin"}}).value("ok", false));
+  json captured = quillfern.request({{"op", "capture_begin"}});
+  ASSERT_TRUE(captured.value("ok", false)) << captured.dump();
   desktop.kill_display();
   json answer = quillfern.request({{"op", "capture_begin"}}, 5s);
-  if (!answer.is_null()) EXPECT_EQ(QuillfernSession::code_of(answer), "x11_unavailable");
+  if (!answer.is_null()) {
+    EXPECT_EQ(QuillfernSession::code_of(answer), "x11_unavailable");
+  }
   const int status = quillfern.process().wait_exit(5s);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(desktop.error_output("quillfern"), "");

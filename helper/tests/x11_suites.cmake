@@ -1,4 +1,4 @@
-# The suites that run quillfern on a real X11 desktop: each test program brings up a private
+# The suites that run quillfern on a real X11 desktop (included when quillfern is the X11 build): each test program brings up a private
 # display (Xvfb, openbox, a session bus, the accessibility bus) through x11_support, and drives
 # our own test applications on it.
 find_package(PkgConfig REQUIRED)
@@ -22,16 +22,16 @@ target_compile_definitions(quillfern_x11_test_support PUBLIC
   QF_SCREENSAVER_STANDIN="$<TARGET_FILE:qf_screensaver_standin>")
 
 file(GLOB QF_X11_TEST_SOURCES CONFIGURE_DEPENDS helper/tests/x11_*_test.cpp)
-# The suites that speak to the quillfern executable need it to be the X11 build.
-if(NOT QF_QUILLFERN_IS_X11)
-  list(FILTER QF_X11_TEST_SOURCES EXCLUDE REGEX "/x11_session_test\\.cpp$")
-endif()
 foreach(test_source ${QF_X11_TEST_SOURCES})
   get_filename_component(test_name ${test_source} NAME_WE)
   add_executable(${test_name} ${test_source})
-  # Suites of the platform's own functions call them in the test process.
-  target_link_libraries(${test_name} PRIVATE quillfern_x11_test_support quillfern_platform_x11
-                        GTest::gtest_main)
+  # Suites of the platform's own functions call them in the test process; the others speak
+  # to `quillfern`, which is the X11 build here.
+  # The core and the platform call each other (the platform the refusal details, the core the
+  # clock), and a suite pulls objects from both in any order (GoogleTest's own references can
+  # pull a core object): the linker reads them as a group, after everything else.
+  target_link_libraries(${test_name} PRIVATE quillfern_x11_test_support GTest::gtest_main
+    GTest::gtest -Wl,--start-group quillfern_core quillfern_platform_x11 -Wl,--end-group)
   add_dependencies(${test_name} quillfern qf_gtk_target qf_screensaver_standin)
   # Each case is its own process, so each brings up (and ends) its own display.
   gtest_discover_tests(${test_name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS x11)

@@ -56,6 +56,16 @@ bool read_group_and_state(pid_t pid, pid_t& group, char& state) {
 
 PrivateDesktop::~PrivateDesktop() { stop(); }
 
+void PrivateDesktop::point_at(const char* name, const std::optional<std::string>& value) {
+  const char* before = getenv(name);
+  saved_environment_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+  if (value) {
+    setenv(name, value->c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
 SpawnOptions PrivateDesktop::options_for(const std::string& name) const {
   SpawnOptions options;
   options.process_group = group_;
@@ -90,14 +100,14 @@ bool PrivateDesktop::start(const DesktopOptions& options) {
   }
   group_ = guard_->pid();
 
-  setenv("XDG_RUNTIME_DIR", (folder_ + "/run").c_str(), 1);
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + folder_ + "/no-system-bus").c_str(), 1);
-  setenv("XDG_SESSION_TYPE", "x11", 1);
-  setenv("GDK_BACKEND", "x11", 1);
-  setenv("GSETTINGS_BACKEND", "memory", 1);
-  unsetenv("WAYLAND_DISPLAY");
-  unsetenv("NO_AT_BRIDGE");
-  unsetenv("XDG_SESSION_ID");
+  point_at("XDG_RUNTIME_DIR", folder_ + "/run");
+  point_at("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + folder_ + "/no-system-bus");
+  point_at("XDG_SESSION_TYPE", "x11");
+  point_at("GDK_BACKEND", "x11");
+  point_at("GSETTINGS_BACKEND", "memory");
+  point_at("WAYLAND_DISPLAY", std::nullopt);
+  point_at("NO_AT_BRIDGE", std::nullopt);
+  point_at("XDG_SESSION_ID", std::nullopt);
 
   if (!start_server(options.server_arguments)) return false;
 
@@ -124,7 +134,7 @@ bool PrivateDesktop::start(const DesktopOptions& options) {
     why_ = "the session bus did not start";
     return false;
   }
-  setenv("DBUS_SESSION_BUS_ADDRESS", session_bus_.c_str(), 1);
+  point_at("DBUS_SESSION_BUS_ADDRESS", session_bus_);
 
   if (options.accessibility_bus) {
     programs_.push_back(std::make_unique<SpawnedProcess>(
@@ -166,7 +176,7 @@ bool PrivateDesktop::start_server(const std::vector<std::string>& extra_argument
     return false;
   }
   display_name_ = ":" + number;
-  setenv("DISPLAY", display_name_.c_str(), 1);
+  point_at("DISPLAY", display_name_);
   display_ = XOpenDisplay(display_name_.c_str());
   if (display_ == nullptr) {
     why_ = "cannot connect to the X server";
@@ -301,6 +311,15 @@ int PrivateDesktop::stop() {
   programs_.clear();
   server_.reset();
   guard_.reset();
+  // Last set, first put back: a variable set twice ends as it was before the first.
+  for (auto it = saved_environment_.rbegin(); it != saved_environment_.rend(); ++it) {
+    if (it->second) {
+      setenv(it->first.c_str(), it->second->c_str(), 1);
+    } else {
+      unsetenv(it->first.c_str());
+    }
+  }
+  saved_environment_.clear();
   if (!folder_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);

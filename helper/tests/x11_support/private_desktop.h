@@ -12,7 +12,7 @@
 // Starting a desktop points this process's environment at it (DISPLAY, the session bus,
 // XDG_RUNTIME_DIR, a system bus address that leads nowhere so that the machine's own logind
 // never decides a test's lock state, no Wayland variables), so that every program started
-// afterwards — quillfern, the test applications — lives on it.
+// afterwards — quillfern, the test applications — lives on it; stopping it puts them back.
 #pragma once
 
 #include <sys/types.h>
@@ -81,6 +81,8 @@ class PrivateDesktop {
   std::vector<std::unique_ptr<SpawnedProcess>> programs_;
   std::chrono::milliseconds start_time_{0};
   bool stopped_ = true;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_environment_;
+  void point_at(const char* name, const std::optional<std::string>& value);
 
   bool start_server(const std::vector<std::string>& extra_arguments);
   bool split_into_two_monitors();

@@ -1,14 +1,13 @@
 #include "x11_support/quillfern_session.h"
 
-#include <unistd.h>
-
 namespace qf::test::x11 {
 
 QuillfernSession::QuillfernSession(
     PrivateDesktop& desktop,
     const std::vector<std::pair<std::string, std::optional<std::string>>>& environment)
-    : process_(desktop.launch({QF_X11_QUILLFERN, "--host-pid", std::to_string(getpid())}, true,
-                              true, environment)) {}
+    : host_(desktop.launch({"sleep", "1000000"}, false)),
+      process_(desktop.launch({QF_X11_QUILLFERN, "--host-pid", std::to_string(host_->pid())},
+                              true, true, environment)) {}
 
 nlohmann::json QuillfernSession::request(nlohmann::json request, std::chrono::milliseconds limit) {
   request["id"] = next_id_++;

@@ -1,6 +1,7 @@
-// QuillfernSession: the X11 quillfern started on a private desktop with this test program as
-// its host (--host-pid), spoken to as a host speaks to it: one JSON request per line, one
-// response line read back with a time limit.
+// QuillfernSession: the X11 quillfern started on a private desktop, spoken to as a host speaks
+// to it: one JSON request per line, one response line read back with a time limit. Its host
+// (--host-pid) is an idle process beside the test applications, not this test program: the
+// applications are this program's children, and a host's descendants are never targets.
 #pragma once
 
 #include <chrono>
@@ -24,6 +25,7 @@ class QuillfernSession {
       const std::vector<std::pair<std::string, std::optional<std::string>>>& environment = {});
 
   pid_t pid() const { return process_->pid(); }
+  pid_t host_pid() const { return host_->pid(); }
   // Sends the request (an "id" is added) and reads its response; null when none came in time.
   nlohmann::json request(nlohmann::json request,
                          std::chrono::milliseconds limit = std::chrono::seconds(20));
@@ -36,6 +38,7 @@ class QuillfernSession {
   SpawnedProcess& process() { return *process_; }
 
  private:
+  std::unique_ptr<SpawnedProcess> host_;
   std::unique_ptr<SpawnedProcess> process_;
   uint64_t next_id_ = 1;
 };

@@ -2,13 +2,14 @@
 
 #include <gio/gio.h>
 
+#include "platform/x11/message_buses.h"
 #include "platform/x11/properties.h"
 
 namespace qf::x11 {
 
 bool accessibility_bus_reachable(Display* display) {
   if (has_property(display, DefaultRootWindow(display), "AT_SPI_BUS")) return true;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  GDBusConnection* bus = message_bus(G_BUS_TYPE_SESSION);
   if (bus == nullptr) return false;
   // The launcher starts on demand: this call may start it.
   GVariant* reply = g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
@@ -21,7 +22,6 @@ bool accessibility_bus_reachable(Display* display) {
     present = address && *address;
     g_variant_unref(reply);
   }
-  g_object_unref(bus);
   return present;
 }
 

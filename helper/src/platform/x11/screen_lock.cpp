@@ -7,21 +7,12 @@
 
 #include "platform/desktop_state.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/message_buses.h"
 #include "platform/x11/properties.h"
 #include "platform/x11/windows.h"
 
 namespace qf::x11 {
 namespace {
-
-struct BusConnection {
-  GDBusConnection* bus = nullptr;
-  explicit BusConnection(GBusType type) { bus = g_bus_get_sync(type, nullptr, nullptr); }
-  ~BusConnection() {
-    if (bus) g_object_unref(bus);
-  }
-  BusConnection(const BusConnection&) = delete;
-  BusConnection& operator=(const BusConnection&) = delete;
-};
 
 // A method call's reply, or nullptr with the error's name kept.
 struct Reply {
@@ -82,12 +73,12 @@ LockerAnswer stricter(LockerAnswer a, LockerAnswer b) { return a > b ? a : b; }
 }  // namespace
 
 LockerAnswer logind_lock() {
-  BusConnection system(G_BUS_TYPE_SYSTEM);
-  if (!system.bus || !name_owned(system.bus, "org.freedesktop.login1")) {
+  GDBusConnection* system = message_bus(G_BUS_TYPE_SYSTEM);
+  if (!system || !name_owned(system, "org.freedesktop.login1")) {
     return LockerAnswer::absent;
   }
   Reply session;
-  call(system.bus, "org.freedesktop.login1", "/org/freedesktop/login1",
+  call(system, "org.freedesktop.login1", "/org/freedesktop/login1",
        "org.freedesktop.login1.Manager", "GetSessionByPID",
        g_variant_new("(u)", static_cast<guint32>(getpid())), "(o)", session);
   // Outside any login session there is no session of ours to be locked.
@@ -96,14 +87,14 @@ LockerAnswer logind_lock() {
   const gchar* path = nullptr;
   g_variant_get(session.value, "(&o)", &path);
   Reply hint;
-  call(system.bus, "org.freedesktop.login1", path, "org.freedesktop.DBus.Properties", "Get",
+  call(system, "org.freedesktop.login1", path, "org.freedesktop.DBus.Properties", "Get",
        g_variant_new("(ss)", "org.freedesktop.login1.Session", "LockedHint"), "(v)", hint);
   return boolean_answer(hint, "(v)");
 }
 
 LockerAnswer screensaver_service_lock() {
-  BusConnection session(G_BUS_TYPE_SESSION);
-  if (!session.bus) return LockerAnswer::absent;
+  GDBusConnection* session = message_bus(G_BUS_TYPE_SESSION);
+  if (!session) return LockerAnswer::absent;
   struct Service {
     const char* name;
     const char* path;
@@ -111,9 +102,9 @@ LockerAnswer screensaver_service_lock() {
   LockerAnswer answer = LockerAnswer::absent;
   for (const Service& service : {Service{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
                                  Service{"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"}}) {
-    if (!name_owned(session.bus, service.name)) continue;
+    if (!name_owned(session, service.name)) continue;
     Reply reply;
-    call(session.bus, service.name, service.path, service.name, "GetActive", nullptr, "(b)",
+    call(session, service.name, service.path, service.name, "GetActive", nullptr, "(b)",
          reply);
     answer = stricter(answer, boolean_answer(reply, "(b)"));
   }
