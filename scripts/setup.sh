@@ -10,6 +10,15 @@ install_debian_packages() {
 # fonts-dejavu-core: the face of the text in pictures of the stand-in's screen.
 packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev valgrind fonts-dejavu-core)
+# quillfern on Linux is the X11 platform: Xlib, XTEST, RandR, GIO for the lock queries, the
+# AT-SPI client. Its suites bring up a private desktop (Xvfb, openbox, a D-Bus session and
+# at-spi2-core's accessibility bus) and drive a GTK 3 test application of ours; the bench
+# compares with xdotool; xrandr and xauth are for looking at that desktop by hand.
+packages+=(pkg-config libx11-dev libxtst-dev libxrandr-dev libglib2.0-dev libatspi2.0-dev
+           libgtk-3-dev xvfb openbox dbus dbus-x11 at-spi2-core x11-xserver-utils xdotool)
+# The accessibility snapshot's comparison reads gtk3-widget-factory (gtk-3-examples) and walks
+# it with python3-pyatspi.
+packages+=(gtk-3-examples python3-pyatspi)
 # tollbeck builds against the Node.js headers; the machine's Node.js brings them, Debian's
 # nodejs needs libnode-dev beside it.
 if ! command -v node >/dev/null 2>&1; then

@@ -17,6 +17,7 @@
 #include "platform/macos_ax/access.h"
 #include "protocol/desktop_records.h"
 #include "protocol/host_identity.h"
+#include "protocol/menu_titles.h"
 #include "protocol/result.h"
 
 namespace qf {
@@ -29,7 +30,6 @@ inline constexpr std::size_t kMaxMenuSiblings = 24;
 
 // The form in which titles are compared: trimmed, every "…" and every "..." removed, full
 // stops at the end removed, lowercased. No second trim: "Save …" keeps its space.
-std::string menu_title_key(std::string_view title);
 // nullopt without an AXMenuItemMarkChar attribute; false when it cannot be read; otherwise
 // whether the trimmed mark is not empty.
 std::optional<bool> menu_item_mark(AXUIElementRef item);

@@ -1,0 +1,264 @@
+#include "platform/atspi/app_tree.h"
+
+#include <atspi/atspi-constants.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/atspi/object_calls.h"
+
+namespace qf::atspi {
+namespace {
+
+constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
+
+struct InterfaceName {
+  const char* name;
+  Interface bit;
+};
+constexpr InterfaceName kInterfaceNames[] = {
+    {"org.a11y.atspi.Action", kAction},       {"org.a11y.atspi.Component", kComponent},
+    {"org.a11y.atspi.Text", kText},           {"org.a11y.atspi.EditableText", kEditableText},
+    {"org.a11y.atspi.Value", kValue},         {"org.a11y.atspi.Selection", kSelection},
+    {"org.a11y.atspi.Table", kTable},         {"org.a11y.atspi.Hypertext", kHypertext},
+};
+
+}  // namespace
+
+uint32_t interface_bits(GVariantIter* names) {
+  uint32_t bits = 0;
+  const gchar* name = nullptr;
+  while (g_variant_iter_next(names, "&s", &name)) {
+    for (const InterfaceName& known : kInterfaceNames) {
+      if (std::strcmp(known.name, name) == 0) bits |= known.bit;
+    }
+  }
+  return bits;
+}
+
+uint64_t state_bits(GVariantIter* words) {
+  uint64_t bits = 0;
+  guint32 word = 0;
+  for (int i = 0; i < 2 && g_variant_iter_next(words, "u", &word); ++i) {
+    bits |= static_cast<uint64_t>(word) << (32 * i);
+  }
+  return bits;
+}
+
+bool AppTree::load() {
+  Variant reply = bus_.call(ObjectRef{app_, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache",
+                            "GetItems", nullptr, "(a((so)(so)(so)iiassusau))");
+  if (!reply) return false;
+  GVariantIter* list = nullptr;
+  g_variant_get(reply.get(), "(a((so)(so)(so)iiassusau))", &list);
+  const gchar *object_app, *object_path, *owner_app, *owner_path, *parent_app, *parent_path;
+  gint32 index = 0, child_count = 0;
+  GVariantIter* interfaces = nullptr;
+  GVariantIter* states = nullptr;
+  const gchar *name, *description;
+  guint32 role = 0;
+  while (g_variant_iter_next(list, "((&s&o)(&s&o)(&s&o)iias&su&sau)", &object_app, &object_path,
+                             &owner_app, &owner_path, &parent_app, &parent_path, &index,
+                             &child_count, &interfaces, &name, &role, &description, &states)) {
+    CachedItem item;
+    item.path = object_path;
+    // A parent in another application (the registry, for the root) is no parent here.
+    if (std::strcmp(parent_app, object_app) == 0 && std::strcmp(parent_path, object_path) != 0) {
+      item.parent = parent_path;
+    }
+    item.index = index;
+    item.child_count = child_count;
+    item.interfaces = interface_bits(interfaces);
+    item.name = name;
+    item.description = description;
+    item.role = role;
+    item.states = state_bits(states);
+    g_variant_iter_free(interfaces);
+    g_variant_iter_free(states);
+    if (!item.parent.empty()) cached_children_[item.parent].emplace_back(index, item.path);
+    items_[item.path] = std::move(item);
+  }
+  g_variant_iter_free(list);
+  return true;
+}
+
+const CachedItem* AppTree::find(const std::string& path) const {
+  const auto found = items_.find(path);
+  return found == items_.end() ? nullptr : &found->second;
+}
+
+const std::vector<std::string>& AppTree::children(const std::string& path) {
+  if (const auto known = children_.find(path); known != children_.end()) return known->second;
+  std::vector<std::string>& result = children_[path];
+  const CachedItem* item = find(path);
+  if (item == nullptr || item->unreadable || item->child_count == 0) return result;
+  // A container that manages its descendants (a table of thousands of cells) is read by
+  // what is in view; a count the cache leaves open otherwise is answered by GetChildren.
+  if (item->child_count < 0 && item->state(ATSPI_STATE_MANAGES_DESCENDANTS)) {
+    read_managed_children(path, result);
+    return result;
+  }
+  // The cache's own indexes, when they account for every child.
+  if (auto cached = cached_children_.find(path); cached != cached_children_.end()) {
+    auto entries = cached->second;
+    std::sort(entries.begin(), entries.end());
+    bool complete = item->child_count > 0 &&
+                    static_cast<int32_t>(entries.size()) == item->child_count;
+    for (std::size_t i = 0; complete && i < entries.size(); ++i) {
+      complete = entries[i].first == static_cast<int32_t>(i);
+    }
+    if (complete) {
+      for (auto& entry : entries) result.push_back(entry.second);
+      return result;
+    }
+  }
+  Variant reply = bus_.call(ref(path), kAccessible, "GetChildren", nullptr, "(a(so))");
+  if (!reply) return result;
+  GVariantIter* list = nullptr;
+  g_variant_get(reply.get(), "(a(so))", &list);
+  const gchar* child_app = nullptr;
+  const gchar* child_path = nullptr;
+  int32_t index = 0;
+  std::vector<std::string> order;
+  while (g_variant_iter_next(list, "(&s&o)", &child_app, &child_path)) {
+    // A child in another application (a plug) is left out: its tree is not this one's.
+    if (app_ == child_app) order.emplace_back(child_path);
+    ++index;
+  }
+  g_variant_iter_free(list);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (find(order[i]) == nullptr) read_uncached(order[i], path, static_cast<int32_t>(i));
+    result.push_back(order[i]);
+  }
+  return result;
+}
+
+std::optional<std::string> AppTree::child_at(const std::string& path, int32_t index) {
+  Variant child = bus_.call(ref(path), kAccessible, "GetChildAtIndex", g_variant_new("(i)", index),
+                            "((so))");
+  if (!child) return std::nullopt;
+  const gchar* child_app = nullptr;
+  const gchar* child_path = nullptr;
+  g_variant_get(child.get(), "((&s&o))", &child_app, &child_path);
+  if (app_ != child_app || std::strcmp(child_path, kNullPath) == 0) return std::nullopt;
+  return std::string(child_path);
+}
+
+int32_t AppTree::index_at_point(const std::string& path, int32_t x, int32_t y) {
+  Variant hit = bus_.call(ref(path), "org.a11y.atspi.Component", "GetAccessibleAtPoint",
+                          g_variant_new("(iiu)", x, y, 0u), "((so))");
+  if (!hit) return -1;
+  const gchar* hit_app = nullptr;
+  const gchar* hit_path = nullptr;
+  g_variant_get(hit.get(), "((&s&o))", &hit_app, &hit_path);
+  if (app_ != hit_app || std::strcmp(hit_path, kNullPath) == 0) return -1;
+  Variant index = bus_.call(ref(hit_path), kAccessible, "GetIndexInParent", nullptr, "(i)");
+  if (!index) return -1;
+  int32_t value = -1;
+  g_variant_get(index.get(), "(i)", &value);
+  return value;
+}
+
+std::optional<Extents> AppTree::extents(const std::string& path) {
+  if (const auto known = extents_.find(path); known != extents_.end()) return known->second;
+  std::optional<Extents> read = object_extents(bus_, ref(path));
+  extents_[path] = read;
+  return read;
+}
+
+AppTree::Place AppTree::place_of(const std::string& child, const Extents& view) {
+  const std::optional<Extents> extents = this->extents(child);
+  if (!extents) return Place::unknown;
+  if (extents->x <= -1000000 || extents->y <= -1000000) return Place::unknown;  // out of view
+  if (extents->y + extents->height <= view.y) return Place::before;
+  if (extents->y >= view.y + view.height) return Place::after;
+  return Place::inside;
+}
+
+void AppTree::read_managed_children(const std::string& path, std::vector<std::string>& result) {
+  const ObjectRef object = ref(path);
+  Variant count_value = bus_.property(object, kAccessible, "ChildCount");
+  if (!count_value || !g_variant_is_of_type(count_value.get(), G_VARIANT_TYPE_INT32)) return;
+  const int32_t count = g_variant_get_int32(count_value.get());
+  const std::optional<Extents> view = extents(path);
+  if (count <= 0 || !view) return;
+  // Such a container holds thousands of children of which a screenful is shown, in order:
+  // those at the start that are shown (headers), then the run of rows in view.
+  const auto keep = [&](int32_t index, const std::string& child) {
+    if (find(child) == nullptr) read_uncached(child, path, index);
+    result.push_back(child);
+  };
+  int32_t index = 0;
+  std::optional<std::string> child;
+  for (; index < count; ++index) {
+    if (!may_walk_on(bus_, app_) || result.size() >= managed_children_limit_) {
+      cut_.insert(path);
+      return;
+    }
+    child = child_at(path, index);
+    if (!child) continue;
+    if (place_of(*child, *view) != Place::inside) break;
+    keep(index, *child);
+  }
+  if (index >= count) return;
+  // The first child in view below the leading ones is the one under the view's first point
+  // past them (toolkits give the children scrolled out of view no place at all).
+  int32_t top = view->y;
+  for (const std::string& kept : result) {
+    if (const std::optional<Extents> extents = this->extents(kept)) {
+      top = std::max(top, extents->y + extents->height);
+    }
+  }
+  const int32_t low = index_at_point(path, view->x + 2, top + 2);
+  if (low <= index) return;
+  for (index = low; index < count; ++index) {
+    if (!may_walk_on(bus_, app_) || result.size() >= managed_children_limit_) {
+      cut_.insert(path);
+      return;
+    }
+    child = child_at(path, index);
+    if (!child) continue;
+    if (place_of(*child, *view) != Place::inside) break;
+    keep(index, *child);
+  }
+}
+
+void AppTree::read_uncached(const std::string& path, const std::string& parent, int32_t index) {
+  const ObjectRef object = ref(path);
+  Variant role = bus_.call(object, kAccessible, "GetRole", nullptr, "(u)");
+  Variant properties = role ? bus_.call(object, "org.freedesktop.DBus.Properties", "GetAll",
+                                        g_variant_new("(s)", kAccessible), "(a{sv})")
+                            : nullptr;
+  Variant states = properties ? bus_.call(object, kAccessible, "GetState", nullptr, "(au)") : nullptr;
+  Variant interfaces =
+      states ? bus_.call(object, kAccessible, "GetInterfaces", nullptr, "(as)") : nullptr;
+  CachedItem item;
+  item.path = path;
+  item.parent = parent;
+  item.index = index;
+  // An object that cannot be read whole is listed as unreadable, and so as sensitive: a role
+  // or states without the rest would look harmless where they might not be.
+  if (!interfaces) {
+    item.unreadable = true;
+    items_[path] = std::move(item);
+    return;
+  }
+  g_variant_get(role.get(), "(u)", &item.role);
+  GVariantIter* iter = nullptr;
+  g_variant_get(states.get(), "(au)", &iter);
+  item.states = state_bits(iter);
+  g_variant_iter_free(iter);
+  g_variant_get(interfaces.get(), "(as)", &iter);
+  item.interfaces = interface_bits(iter);
+  g_variant_iter_free(iter);
+  GVariant* dictionary = g_variant_get_child_value(properties.get(), 0);
+  const gchar* text = nullptr;
+  if (g_variant_lookup(dictionary, "Name", "&s", &text)) item.name = text;
+  if (g_variant_lookup(dictionary, "Description", "&s", &text)) item.description = text;
+  gint32 count = 0;
+  if (g_variant_lookup(dictionary, "ChildCount", "i", &count)) item.child_count = count;
+  g_variant_unref(dictionary);
+  items_[path] = std::move(item);
+}
+
+}  // namespace qf::atspi

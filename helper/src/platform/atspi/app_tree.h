@@ -1,0 +1,99 @@
+// One application's accessible objects as its cache gives them: a single
+// org.a11y.atspi.Cache.GetItems call answers path, parent, index in parent, child count,
+// interfaces, name, role, description and states of every object the application has built.
+// What the cache leaves open is read per object only when needed: the order of children whose
+// index the cache does not give (one GetChildren per such container), and objects the cache
+// does not hold at all (children of containers that manage their descendants, such as large
+// tables), read with the four calls that stand in for their cache entry.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/atspi/bus.h"
+#include "platform/atspi/object_calls.h"
+
+namespace qf::atspi {
+
+// The interfaces an object implements, as bits.
+enum Interface : uint32_t {
+  kAction = 1u << 0,
+  kComponent = 1u << 1,
+  kText = 1u << 2,
+  kEditableText = 1u << 3,
+  kValue = 1u << 4,
+  kSelection = 1u << 5,
+  kTable = 1u << 6,
+  kHypertext = 1u << 7,
+};
+
+struct CachedItem {
+  std::string path;
+  std::string parent;  // the parent's path; empty when it lives in another application
+  int32_t index = -1;  // -1: the cache does not say
+  int32_t child_count = 0;
+  uint32_t interfaces = 0;
+  std::string name;
+  std::string description;
+  uint32_t role = 0;
+  uint64_t states = 0;
+  bool unreadable = false;  // not in the cache, and its own reads failed
+  bool has(Interface interface) const { return (interfaces & interface) != 0; }
+  bool state(uint32_t bit) const { return bit < 64 && ((states >> bit) & 1u) != 0; }
+};
+
+class AppTree {
+ public:
+  AppTree(AccessibilityBus& bus, std::string app) : bus_(bus), app_(std::move(app)) {}
+
+  // One GetItems. False when the application did not answer it (not yet listening, hung, or a
+  // toolkit without a cache).
+  bool load();
+  const std::string& app() const { return app_; }
+  ObjectRef ref(const std::string& path) const { return ObjectRef{app_, path}; }
+  const CachedItem* find(const std::string& path) const;
+  // The children's paths in order: from the cache when it gives every index, otherwise from
+  // one GetChildren call, remembered. Children missing from the cache are read one by one.
+  const std::vector<std::string>& children(const std::string& path);
+  // The top-level objects (frames, dialogs, windows) under the application's root.
+  const std::vector<std::string>& top_levels() { return children(kRootPath); }
+  std::size_t size() const { return items_.size(); }
+  // Whether the children of `path` were read only in part: a container that manages its
+  // descendants (a table of thousands of rows) is read child by child, at most this many, and
+  // only while the request's time lasts.
+  bool children_cut(const std::string& path) const { return cut_.count(path) != 0; }
+  void limit_managed_children(std::size_t limit) { managed_children_limit_ = limit; }
+  // The object's extents (Component.GetExtents), asked once per tree: the walk and the reading
+  // of a large container's rows in view ask for the same ones.
+  std::optional<Extents> extents(const std::string& path);
+
+  AccessibilityBus& bus() { return bus_; }
+
+ private:
+  void read_managed_children(const std::string& path, std::vector<std::string>& result);
+  std::optional<std::string> child_at(const std::string& path, int32_t index);
+  enum class Place { before, inside, after, unknown };
+  Place place_of(const std::string& child, const Extents& view);
+  // The index of the child under a point of `path`, -1 when none.
+  int32_t index_at_point(const std::string& path, int32_t x, int32_t y);
+  // An object the cache does not hold: role, properties, states and interfaces, one call each.
+  void read_uncached(const std::string& path, const std::string& parent, int32_t index);
+
+  AccessibilityBus& bus_;
+  std::string app_;
+  std::map<std::string, CachedItem> items_;
+  std::map<std::string, std::vector<std::pair<int32_t, std::string>>> cached_children_;
+  std::map<std::string, std::vector<std::string>> children_;
+  std::set<std::string> cut_;
+  std::map<std::string, std::optional<Extents>> extents_;
+  std::size_t managed_children_limit_ = 256;
+};
+
+uint32_t interface_bits(GVariantIter* names);
+uint64_t state_bits(GVariantIter* words);
+
+}  // namespace qf::atspi

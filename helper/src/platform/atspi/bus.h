@@ -1,0 +1,89 @@
+// The accessibility bus: the one place that sends calls to other applications' accessibility
+// objects on Linux. Calls go over a private GDBus connection to the bus that org.a11y.Bus on
+// the session bus names, synchronously, each bounded by the messaging timeout. Every call
+// that goes out is counted as a round trip where it is sent (applications talk to libatspi
+// over private peer-to-peer links, so nothing outside this process could count them), and
+// passes the request's budget first (call_budget.h): past the deadline, or to an application
+// that timed out twice in this request, nothing is sent and the call fails as a timeout would.
+//
+// GLib reports its own troubles on standard error; this process writes nothing there, so the
+// bus installs a log writer that drops them.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/atspi/call_budget.h"
+
+namespace qf::atspi {
+
+// The messaging timeout: how long one call waits for an application (the Mac's 0.25 s).
+inline constexpr int kMessagingTimeoutMs = 250;
+
+struct VariantFree {
+  void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+// An owned GVariant, released exactly once.
+using Variant = std::unique_ptr<GVariant, VariantFree>;
+
+struct ObjectFree {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+using Connection = std::unique_ptr<GDBusConnection, ObjectFree>;
+
+// One accessible object: the unique bus name of its application and its object path.
+struct ObjectRef {
+  std::string app;
+  std::string path;
+  bool operator==(const ObjectRef&) const = default;
+  auto operator<=>(const ObjectRef&) const = default;
+};
+
+inline constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
+inline constexpr const char* kNullPath = "/org/a11y/atspi/null";
+
+class AccessibilityBus {
+ public:
+  // Connects to the session bus named by the environment and to the accessibility bus it
+  // names; nullptr when either cannot be reached.
+  static std::unique_ptr<AccessibilityBus> connect();
+
+  // A method call to an application's object; the reply's body, or nothing when the call
+  // failed, timed out or was not sent. `reply_type` checks the reply's signature.
+  Variant call(const ObjectRef& object, const char* interface, const char* method,
+               GVariant* arguments, const char* reply_type);
+  // A property of an application's object (org.freedesktop.DBus.Properties.Get), unboxed.
+  Variant property(const ObjectRef& object, const char* interface, const char* name);
+  // A call to the accessibility bus's own services (the registry, the bus daemon): not an
+  // application's, so never skipped, but counted.
+  Variant call_service(const char* destination, const char* path, const char* interface,
+                       const char* method, GVariant* arguments, const char* reply_type);
+  // The same on the session bus (org.a11y.Bus and its Status switches).
+  Variant call_session(const char* destination, const char* path, const char* interface,
+                       const char* method, GVariant* arguments, const char* reply_type);
+
+  // The process id behind an application's unique bus name, asked once per connection
+  // (the bus daemon answers for it: GetConnectionUnixProcessID).
+  std::optional<int32_t> pid_of(const std::string& app);
+  // The applications registered with the accessibility registry, in its order.
+  std::vector<std::string> applications();
+
+ private:
+  AccessibilityBus(Connection session, Connection accessibility);
+  Variant send(GDBusConnection* connection, const char* destination, const char* path,
+               const char* interface, const char* method, GVariant* arguments,
+               const char* reply_type, int timeout_ms, bool* timed_out);
+
+  Connection session_;
+  Connection accessibility_;
+  std::map<std::string, std::optional<int32_t>> pids_;
+};
+
+}  // namespace qf::atspi

@@ -1,0 +1,38 @@
+# The suites that run quillfern on a real X11 desktop (included when quillfern is the X11 build): each test program brings up a private
+# display (Xvfb, openbox, a session bus, the accessibility bus) through x11_support, and drives
+# our own test applications on it.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QF_TEST_GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(QF_TEST_GIO REQUIRED IMPORTED_TARGET gio-2.0)
+pkg_check_modules(QF_TEST_X11 REQUIRED IMPORTED_TARGET x11 xtst xrandr)
+
+# The test applications are C: the GTK window every suite drives and a stand-in screen locker.
+add_executable(qf_gtk_target helper/tests/x11_apps/gtk_target.c)
+target_link_libraries(qf_gtk_target PRIVATE PkgConfig::QF_TEST_GTK3)
+add_executable(qf_screensaver_standin helper/tests/x11_apps/screensaver_standin.c)
+target_link_libraries(qf_screensaver_standin PRIVATE PkgConfig::QF_TEST_GIO)
+
+file(GLOB QF_X11_SUPPORT_SOURCES CONFIGURE_DEPENDS helper/tests/x11_support/*.cpp)
+add_library(quillfern_x11_test_support STATIC ${QF_X11_SUPPORT_SOURCES})
+target_include_directories(quillfern_x11_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/helper/tests)
+target_link_libraries(quillfern_x11_test_support PUBLIC PkgConfig::QF_TEST_X11 GTest::gtest qf_json)
+target_compile_definitions(quillfern_x11_test_support PUBLIC
+  QF_X11_QUILLFERN="$<TARGET_FILE:quillfern>"
+  QF_GTK_TARGET="$<TARGET_FILE:qf_gtk_target>"
+  QF_SCREENSAVER_STANDIN="$<TARGET_FILE:qf_screensaver_standin>")
+
+file(GLOB QF_X11_TEST_SOURCES CONFIGURE_DEPENDS helper/tests/x11_*_test.cpp)
+foreach(test_source ${QF_X11_TEST_SOURCES})
+  get_filename_component(test_name ${test_source} NAME_WE)
+  add_executable(${test_name} ${test_source})
+  # Suites of the platform's own functions call them in the test process; the others speak
+  # to `quillfern`, which is the X11 build here.
+  # The core and the platform call each other (the platform the refusal details, the core the
+  # clock), and a suite pulls objects from both in any order (GoogleTest's own references can
+  # pull a core object): the linker reads them as a group, after everything else.
+  target_link_libraries(${test_name} PRIVATE quillfern_x11_test_support GTest::gtest_main
+    GTest::gtest -Wl,--start-group quillfern_core quillfern_platform_x11 -Wl,--end-group)
+  add_dependencies(${test_name} quillfern qf_gtk_target qf_screensaver_standin)
+  # Each case is its own process, so each brings up (and ends) its own display.
+  gtest_discover_tests(${test_name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS x11)
+endforeach()
