@@ -42,6 +42,12 @@ Window top_level_of(Display* display, Window window) {
   return None;
 }
 
+bool contains(int x, int y, int left, int top, int width, int height) {
+  return x >= left && y >= top && x < left + width && y < top + height;
+}
+
+}  // namespace
+
 std::optional<ClientWindow> read_client(Display* display, Window id) {
   ErrorTrap trap(display);
   XWindowAttributes attributes;
@@ -67,12 +73,6 @@ std::optional<ClientWindow> read_client(Display* display, Window id) {
   if (trap.failed()) return std::nullopt;  // vanished while being read
   return client;
 }
-
-bool contains(int x, int y, int left, int top, int width, int height) {
-  return x >= left && y >= top && x < left + width && y < top + height;
-}
-
-}  // namespace
 
 Result<std::vector<ClientWindow>> client_windows(Display* display) {
   if (connection_lost()) return ErrorCode::x11_unavailable;
@@ -141,6 +141,11 @@ std::optional<WindowKey> window_under(Display* display, int x, int y,
   if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) {
     return std::nullopt;
   }
+  // Which child of the root holds each client (its frame), found once.
+  std::vector<std::pair<Window, const ClientWindow*>> frames;
+  for (const ClientWindow& client : clients) {
+    frames.emplace_back(top_level_of(display, client.id), &client);
+  }
   std::optional<WindowKey> found;
   // Children of the root run bottom to top.
   for (unsigned int i = count; i-- > 0 && !found;) {
@@ -151,9 +156,9 @@ std::optional<WindowKey> window_under(Display* display, int x, int y,
                   attributes.height + 2 * attributes.border_width)) {
       continue;
     }
-    for (const ClientWindow& client : clients) {
-      if (top_level_of(display, client.id) == children[i]) {
-        found = WindowKey{client.pid, client.id};
+    for (const auto& [frame, client] : frames) {
+      if (frame == children[i]) {
+        found = WindowKey{client->pid, client->id};
         break;
       }
     }

@@ -26,6 +26,8 @@ struct ClientWindow {
 // The managed windows, front to back; x11_unavailable when the display is gone. A window that
 // vanishes while it is read is left out.
 Result<std::vector<ClientWindow>> client_windows(Display* display);
+// One managed window read now; nullopt when it has vanished.
+std::optional<ClientWindow> read_client(Display* display, Window id);
 // The client window that holds `window` (itself or an ancestor listed by the window manager),
 // or nullopt.
 std::optional<Window> client_of(Display* display, Window window,
