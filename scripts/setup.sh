@@ -19,6 +19,9 @@ packages+=(pkg-config libx11-dev libxtst-dev libxrandr-dev libglib2.0-dev libats
 # The accessibility snapshot's comparison reads gtk3-widget-factory (gtk-3-examples) and walks
 # it with python3-pyatspi.
 packages+=(gtk-3-examples python3-pyatspi)
+# The demo on a private X display: the host's screenshots (ImageMagick's import), where a
+# window's client area lies (x11-utils' xwininfo), and reading quillfern's answers (jq).
+packages+=(imagemagick x11-utils jq)
 # tollbeck builds against the Node.js headers; the machine's Node.js brings them, Debian's
 # nodejs needs libnode-dev beside it.
 if ! command -v node >/dev/null 2>&1; then
