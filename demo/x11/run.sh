@@ -10,8 +10,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 quillfern="${1:?usage: demo/x11/run.sh path/to/quillfern path/to/qf_gtk_target [picture-folder]}"
 target="${2:?usage: demo/x11/run.sh path/to/quillfern path/to/qf_gtk_target [picture-folder]}"
 pictures="${3:-}"
-width=1280
-height=800
+width=1440
+height=900
 # shellcheck source=demo/x11/desktop.sh
 source "$here/desktop.sh"
 helper_pid=""
@@ -177,6 +177,9 @@ send '{"op":"a11y_menu","id":31,"tree_token":"'"$token"'","path":["File","Reset"
 say "The Debian application: gtk3-widget-factory is brought to the front by its title."
 send '{"op":"a11y_activate","id":40,"title":"widget"}'
 send '{"op":"a11y_snapshot","id":41,"max_depth":3}'
+
+say "Back to the test application, which shows the press and the typed text in the last screenshot."
+send '{"op":"a11y_activate","id":42,"title":"Target"}'
 
 say "The host ends the session; quillfern answers and exits."
 send '{"op":"close","id":99}'

@@ -36,3 +36,27 @@ foreach(test_source ${QF_X11_TEST_SOURCES})
   # Each case is its own process, so each brings up (and ends) its own display.
   gtest_discover_tests(${test_name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS x11)
 endforeach()
+
+# The demo's session on its own private display: the click through a binding presses the
+# button, the click after the window moved is refused, the typed text reads back, the password
+# field is refused and the menu command reaches the application, each as the application
+# itself reports it.
+add_test(NAME x11_demo_session
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/demo/x11/run.sh $<TARGET_FILE:quillfern> $<TARGET_FILE:qf_gtk_target>)
+set_tests_properties(x11_demo_session PROPERTIES TIMEOUT 180 LABELS x11
+  PASS_REGULAR_EXPRESSION "app    button pressed 1.*foreground_changed.*\"text\":\"Hello from quillfern\".*a11y_unavailable.*app    menu command: reset")
+
+# The executable a host ships needs only the run-time packages the guide lists; a program
+# that needs another library (xdotool's libxdo) is caught. A sanitizer build links its
+# runtime, which no host ships.
+if(NOT QF_SANITIZE)
+  add_test(NAME package_linux_runtime_libraries
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/package-linux.sh --check $<TARGET_FILE:quillfern>)
+  find_program(QF_XDOTOOL xdotool)
+  if(QF_XDOTOOL)
+    add_test(NAME package_linux_refuses_unlisted_library
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/package-linux.sh --check ${QF_XDOTOOL})
+    set_tests_properties(package_linux_refuses_unlisted_library PROPERTIES
+      PASS_REGULAR_EXPRESSION "libxdo[^\n]*comes from libxdo3, which the run-time packages do not list")
+  endif()
+endif()
