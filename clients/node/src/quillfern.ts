@@ -151,7 +151,7 @@ export class Quillfern extends EventEmitter {
 
   /** Starts quillfern as a child of this process, guarding `hostPid`. */
   static async start(options: StartOptions = {}): Promise<Quillfern> {
-    const binary = locateQuillfern(options.binary, process.env);
+    const binary = locateQuillfern(options.binary, process.env, undefined, options.env ?? process.env);
     const args = ['--host-pid', String(options.hostPid ?? process.pid)];
     if (options.logFile !== undefined) args.push('--log-file', options.logFile);
     const child = spawn(binary, args, {
