@@ -41,10 +41,12 @@ endforeach()
 # button, the click after the window moved is refused, the typed text reads back, the password
 # field is refused and the menu command reaches the application, each as the application
 # itself reports it.
+# (A pass pattern makes CTest ignore the exit status, so the session's own end is matched too.)
 add_test(NAME x11_demo_session
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/demo/x11/run.sh $<TARGET_FILE:quillfern> $<TARGET_FILE:qf_gtk_target>)
+  COMMAND sh -c "\"$0\" \"$1\" \"$2\" && echo 'the demo session ended well'"
+          ${CMAKE_CURRENT_SOURCE_DIR}/demo/x11/run.sh $<TARGET_FILE:quillfern> $<TARGET_FILE:qf_gtk_target>)
 set_tests_properties(x11_demo_session PROPERTIES TIMEOUT 180 LABELS x11
-  PASS_REGULAR_EXPRESSION "app    button pressed 1.*foreground_changed.*\"text\":\"Hello from quillfern\".*a11y_unavailable.*app    menu command: reset")
+  PASS_REGULAR_EXPRESSION "app    button pressed 1.*foreground_changed.*\"text\":\"Hello from quillfern\".*a11y_unavailable.*app    menu command: reset.*the demo session ended well")
 
 # The executable a host ships needs only the run-time packages the guide lists; a program
 # that needs another library (xdotool's libxdo) is caught. A sanitizer build links its
