@@ -1,8 +1,10 @@
-// The one seam between quillfern and the operating system. Product code calls the macOS C
-// APIs exactly as on a Mac (CoreFoundation, Quartz Event, Window and Display Services, the
-// session dictionary, the AXUIElement API, proc_pidinfo and sysctl, CCRandomGenerateBytes,
-// the uptime clock) and includes them only through this header. Elsewhere the stand-in desktop provides
-// the same names, types and signatures. The build picks one (QF_PLATFORM).
+// The macOS platform's one way to the system. Its code (platform/macos, platform/macos_ax)
+// calls the macOS C APIs exactly as on a Mac (CoreFoundation, Quartz Event, Window and
+// Display Services, the session dictionary, the AXUIElement API, proc_pidinfo and sysctl,
+// CCRandomGenerateBytes, the uptime clock) and includes them only through this header; nothing
+// above the platform seam includes it. The stand-in desktop provides the same names, types and
+// signatures. The library being built picks one: quillfern_platform_macos the real
+// frameworks, quillfern_platform_standin the stand-in.
 #pragma once
 
 #if defined(QF_PLATFORM_MACOS)
