@@ -3,7 +3,7 @@
 // here, at start, rather than failing every tool call.
 import { execFileSync } from 'node:child_process';
 
-import { SCREENCAPTURE } from './screen_capture';
+import { SCREENCAPTURE, X11_IMPORT } from './screen_capture';
 
 export interface ServerConfig {
   /** The quillfern binary; undefined: the host kit finds it (its bin/quillfern). */
@@ -12,8 +12,10 @@ export interface ServerConfig {
   hostPid: number;
   /** The longest side of a screenshot, in pixels. */
   maxEdge: number;
-  /** The command that captures a display; none: the stand-in's screen is drawn instead. */
+  /** The command that captures a display on a Mac. */
   screencapture?: string;
+  /** The command that captures a display on X11; neither: the stand-in's screen is drawn instead. */
+  x11Import?: string;
   /** quillfern's environment (the stand-in's desktop and event log travel in it). */
   env: NodeJS.ProcessEnv;
 }
@@ -72,6 +74,9 @@ export function configFromEnvironment(env: NodeJS.ProcessEnv = process.env): Ser
     hostPid,
     maxEdge: integerSetting('QUILLFERN_MCP_MAX_EDGE', env.QUILLFERN_MCP_MAX_EDGE, DEFAULT_MAX_EDGE, 1, Number.MAX_SAFE_INTEGER),
     screencapture: env.QUILLFERN_MCP_SCREENCAPTURE || (process.platform === 'darwin' ? SCREENCAPTURE : undefined),
+    // Off a Mac, quillfern drives the X11 desktop unless a stand-in desktop is named.
+    x11Import: process.platform !== 'darwin' && !env.QUILLFERN_MCP_SCREENCAPTURE && !env.QUILLFERN_STANDIN_DESKTOP
+      ? env.QUILLFERN_MCP_IMPORT || X11_IMPORT : undefined,
     env,
   };
 }

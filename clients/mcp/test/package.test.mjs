@@ -146,11 +146,13 @@ test('both packages pack, install offline into a fresh project, and the server r
 
     desktop.write(demoDesktop());
     const env = { PATH: process.env.PATH, HOME: home, ...desktop.env, QUILLFERN_HOST_PID: '500' };
-    const packaged = path.join(installedKit, 'bin', 'quillfern');
+    // A stand-in desktop is named, so the kit looks for quillfern-standin.
+    const packaged = path.join(installedKit, 'bin', 'quillfern-standin');
     await withServer(app, env, async (client) => {
       const result = await client.callTool({ name: 'screenshot', arguments: {} });
       assert.equal(result.isError, true);
-      assert.match(textOf(result), new RegExp(`QUILLFERN_BINARY is not set, and ${packaged.replace(/[.]/g, '\\.')} does not exist`));
+      assert.match(textOf(result), /QUILLFERN_BINARY is not set, and /);
+      assert.ok(textOf(result).includes(packaged), textOf(result));
     });
 
     fs.mkdirSync(path.dirname(packaged), { recursive: true });
