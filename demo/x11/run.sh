@@ -57,11 +57,10 @@ send() {
   show_app_lines
 }
 
-# The ref of the first node of a snapshot with this role (and title, when given).
+# The ref of the first node of a snapshot with this role and subrole (none: a node without one).
 ref_of() {
-  jq -r --arg role "$1" --arg title "${2:-}" '
-    [.result.tree | .. | objects | select(.role? == $role)
-     | select($title == "" or ((.title // "") | ascii_downcase | contains($title)))][0].ref // empty' <<<"$response"
+  jq -r --arg role "$1" --arg subrole "${2:-}" '
+    [.result.tree | .. | objects | select(.role? == $role and (.subrole // "") == $subrole)][0].ref // empty' <<<"$3"
 }
 
 # A fresh capture bound to the whole display, as a host that just took its screenshot would.
@@ -152,8 +151,7 @@ send '{"op":"act","id":15,"binding_id":"shot-2","topology_generation":'"$bound_g
 
 say "Typing into the text field: a snapshot of the window in front, focus on the field, the text typed with the keyboard, and read back."
 send '{"op":"a11y_snapshot","id":20}'
-text_ref="$(ref_of AXTextField text)"
-[ -n "$text_ref" ] || text_ref="$(ref_of AXTextField)"
+text_ref="$(ref_of AXTextField "" "$response")"
 token="$(jq -r '.result.tree_token' <<<"$response")"
 send '{"op":"a11y_act","id":21,"tree_token":"'"$token"'","node_ref":'"$text_ref"',"action":{"kind":"focus"}}'
 send '{"op":"a11y_snapshot","id":22}'
@@ -166,7 +164,7 @@ send '{"op":"a11y_read","id":25,"tree_token":"'"$token"'","node_ref":'"$text_ref
 
 
 say "The password field is a secure field: its node shows only its role, and reading it is refused."
-password_ref="$(jq -r '[.result.tree | .. | objects | select(.subrole? == "AXSecureTextField")][0].ref // empty' <<<"$snapshot")"
+password_ref="$(ref_of AXTextField AXSecureTextField "$snapshot")"
 send '{"op":"a11y_read","id":26,"tree_token":"'"$token"'","node_ref":'"${password_ref:-0}"'}'
 
 say "A menu item by its path: File, Reset."
