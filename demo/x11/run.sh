@@ -152,6 +152,7 @@ send '{"op":"act","id":15,"binding_id":"shot-2","topology_generation":'"$bound_g
 say "Typing into the text field: a snapshot of the window in front, focus on the field, the text typed with the keyboard, and read back."
 send '{"op":"a11y_snapshot","id":20}'
 text_ref="$(ref_of AXTextField "" "$response")"
+[ -n "$text_ref" ] || { echo "the snapshot has no text field" >&2; exit 1; }
 token="$(jq -r '.result.tree_token' <<<"$response")"
 send '{"op":"a11y_act","id":21,"tree_token":"'"$token"'","node_ref":'"$text_ref"',"action":{"kind":"focus"}}'
 send '{"op":"a11y_snapshot","id":22}'
@@ -165,7 +166,8 @@ send '{"op":"a11y_read","id":25,"tree_token":"'"$token"'","node_ref":'"$text_ref
 
 say "The password field is a secure field: its node shows only its role, and reading it is refused."
 password_ref="$(ref_of AXTextField AXSecureTextField "$snapshot")"
-send '{"op":"a11y_read","id":26,"tree_token":"'"$token"'","node_ref":'"${password_ref:-0}"'}'
+[ -n "$password_ref" ] || { echo "the snapshot has no password field" >&2; exit 1; }
+send '{"op":"a11y_read","id":26,"tree_token":"'"$token"'","node_ref":'"$password_ref"'}'
 
 say "A menu item by its path: File, Reset."
 send '{"op":"a11y_snapshot","id":30}'
