@@ -1,6 +1,7 @@
 #include "platform/atspi/bus.h"
 
 #include "diagnostics/request_counters.h"
+#include "platform/atspi/peer_link.h"
 
 namespace qf::atspi {
 namespace {
@@ -91,11 +92,45 @@ Variant AccessibilityBus::call(const ObjectRef& object, const char* interface,
     if (arguments != nullptr) g_variant_unref(g_variant_ref_sink(arguments));
     return nullptr;
   }
+  GDBusConnection* connection = connection_for(object.app);
+  if (connection == nullptr) {
+    if (arguments != nullptr) g_variant_unref(g_variant_ref_sink(arguments));
+    return nullptr;
+  }
+  // Over a peer link the application is the only one at the other end: no destination.
+  const char* destination = connection == accessibility_.get() ? object.app.c_str() : nullptr;
   bool timed_out = false;
-  Variant reply = send(accessibility_.get(), object.app.c_str(), object.path.c_str(), interface,
-                       method, arguments, reply_type, kMessagingTimeoutMs, &timed_out);
+  Variant reply = send(connection, destination, object.path.c_str(), interface, method,
+                       arguments, reply_type, kMessagingTimeoutMs, &timed_out);
   if (timed_out) note_timeout(*this, object.app);
   return reply;
+}
+
+GDBusConnection* AccessibilityBus::connection_for(const std::string& app) {
+  if (const auto known = links_.find(app); known != links_.end()) {
+    return known->second ? known->second.get() : accessibility_.get();
+  }
+  bool timed_out = false;
+  Variant reply = send(accessibility_.get(), app.c_str(), kRootPath, "org.a11y.atspi.Application",
+                       "GetApplicationBusAddress", nullptr, "(s)", kMessagingTimeoutMs,
+                       &timed_out);
+  if (timed_out) {
+    // Not settled: a stopped application is asked again in a later request, and this call,
+    // like any, is not sent once its budget gave up on it.
+    note_timeout(*this, app);
+    return may_ask(*this, app) ? accessibility_.get() : nullptr;
+  }
+  Connection link;
+  if (reply) {
+    const gchar* address = nullptr;
+    g_variant_get(reply.get(), "(&s)", &address);
+    if (const std::optional<int32_t> pid = pid_of(app)) {
+      link = open_peer_link(address, *pid, kMessagingTimeoutMs);
+    }
+  }
+  GDBusConnection* connection = link ? link.get() : accessibility_.get();
+  links_[app] = std::move(link);
+  return connection;
 }
 
 Variant AccessibilityBus::property(const ObjectRef& object, const char* interface,

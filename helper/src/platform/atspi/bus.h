@@ -1,6 +1,7 @@
 // The accessibility bus: the one place that sends calls to other applications' accessibility
-// objects on Linux. Calls go over a private GDBus connection to the bus that org.a11y.Bus on
-// the session bus names, synchronously, each bounded by the messaging timeout. Every call
+// objects on Linux. Calls go over an application's own peer-to-peer link when it offers one
+// (peer_link.h), otherwise over a private GDBus connection to the bus that org.a11y.Bus on the
+// session bus names; synchronously, each bounded by the messaging timeout. Every call
 // that goes out is counted as a round trip where it is sent (applications talk to libatspi
 // over private peer-to-peer links, so nothing outside this process could count them), and
 // passes the request's budget first (call_budget.h): past the deadline, or to an application
@@ -81,9 +82,14 @@ class AccessibilityBus {
                const char* interface, const char* method, GVariant* arguments,
                const char* reply_type, int timeout_ms, bool* timed_out);
 
+  // The connection calls to `app` go over: its peer link, asked for and opened once per
+  // application (a unique name is never given twice), or the bus.
+  GDBusConnection* connection_for(const std::string& app);
+
   Connection session_;
   Connection accessibility_;
   std::map<std::string, std::optional<int32_t>> pids_;
+  std::map<std::string, Connection> links_;  // nullptr: the application is asked over the bus
 };
 
 }  // namespace qf::atspi

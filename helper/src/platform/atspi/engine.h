@@ -1,7 +1,8 @@
 // The AT-SPI accessibility engine of one open session: the accessibility bus, the X display
 // it joins windows on, and the switches it turned on (put back when the engine ends, on every
 // way out of the session). Every request reads applications afresh: nothing of another
-// application is kept between requests but the bus's pid of each connection.
+// application is kept between requests but the bus's pid of each connection and the
+// application's peer link.
 #pragma once
 
 #include <functional>
