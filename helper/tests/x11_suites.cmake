@@ -11,6 +11,12 @@ add_executable(qf_gtk_target helper/tests/x11_apps/gtk_target.c)
 target_link_libraries(qf_gtk_target PRIVATE PkgConfig::QF_TEST_GTK3)
 add_executable(qf_screensaver_standin helper/tests/x11_apps/screensaver_standin.c)
 target_link_libraries(qf_screensaver_standin PRIVATE PkgConfig::QF_TEST_GIO)
+# A GTK 4 window, where GTK 4 is installed: its tree and extents read differently from GTK 3's.
+pkg_check_modules(QF_TEST_GTK4 IMPORTED_TARGET gtk4)
+if(QF_TEST_GTK4_FOUND)
+  add_executable(qf_gtk4_target helper/tests/x11_apps/gtk4_target.c)
+  target_link_libraries(qf_gtk4_target PRIVATE PkgConfig::QF_TEST_GTK4)
+endif()
 
 file(GLOB QF_X11_SUPPORT_SOURCES CONFIGURE_DEPENDS helper/tests/x11_support/*.cpp)
 add_library(quillfern_x11_test_support STATIC ${QF_X11_SUPPORT_SOURCES})
@@ -20,6 +26,10 @@ target_compile_definitions(quillfern_x11_test_support PUBLIC
   QF_X11_QUILLFERN="$<TARGET_FILE:quillfern>"
   QF_GTK_TARGET="$<TARGET_FILE:qf_gtk_target>"
   QF_SCREENSAVER_STANDIN="$<TARGET_FILE:qf_screensaver_standin>")
+if(TARGET qf_gtk4_target)
+  target_compile_definitions(quillfern_x11_test_support PUBLIC
+    QF_GTK4_TARGET="$<TARGET_FILE:qf_gtk4_target>")
+endif()
 
 file(GLOB QF_X11_TEST_SOURCES CONFIGURE_DEPENDS helper/tests/x11_*_test.cpp)
 foreach(test_source ${QF_X11_TEST_SOURCES})

@@ -3,6 +3,7 @@
 #include <atspi/atspi-constants.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "platform/atspi/object_calls.h"
@@ -45,6 +46,25 @@ uint64_t state_bits(GVariantIter* words) {
   return bits;
 }
 
+bool looks_like_type_name(std::string_view name) {
+  std::string_view rest;
+  if (name.substr(0, 3) == "Gtk" || name.substr(0, 3) == "Adw") rest = name.substr(3);
+  if (rest.empty() || !std::isupper(static_cast<unsigned char>(rest.front()))) return false;
+  return std::all_of(rest.begin(), rest.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool AppTree::gtk4() {
+  const AccessibilityBus::Toolkit toolkit = bus_.toolkit_of(app_);
+  return g_ascii_strcasecmp(toolkit.name.c_str(), "GTK") == 0 && toolkit.major >= 4;
+}
+
+std::string AppTree::given_name(const char* name) {
+  // The toolkit is asked only when a name looks like a type's.
+  if (looks_like_type_name(name) && gtk4()) return std::string();
+  return name;
+}
+
 bool AppTree::load() {
   Variant reply = bus_.call(ObjectRef{app_, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache",
                             "GetItems", nullptr, "(a((so)(so)(so)iiassusau))");
@@ -69,7 +89,7 @@ bool AppTree::load() {
     item.index = index;
     item.child_count = child_count;
     item.interfaces = interface_bits(interfaces);
-    item.name = name;
+    item.name = given_name(name);
     item.description = description;
     item.role = role;
     item.states = state_bits(states);
@@ -91,7 +111,10 @@ const std::vector<std::string>& AppTree::children(const std::string& path) {
   if (const auto known = children_.find(path); known != children_.end()) return known->second;
   std::vector<std::string>& result = children_[path];
   const CachedItem* item = find(path);
-  if (item == nullptr || item->unreadable || item->child_count == 0) return result;
+  // GTK 4 gives its application object a child count of 0 while its windows name it as their
+  // parent: children the cache lists are not overruled by a count of none.
+  const bool listed = cached_children_.count(path) != 0;
+  if (item == nullptr || item->unreadable || (item->child_count == 0 && !listed)) return result;
   // A container that manages its descendants (a table of thousands of cells) is read by
   // what is in view; a count the cache leaves open otherwise is answered by GetChildren.
   if (item->child_count < 0 && item->state(ATSPI_STATE_MANAGES_DESCENDANTS)) {
@@ -253,7 +276,7 @@ void AppTree::read_uncached(const std::string& path, const std::string& parent, 
   g_variant_iter_free(iter);
   GVariant* dictionary = g_variant_get_child_value(properties.get(), 0);
   const gchar* text = nullptr;
-  if (g_variant_lookup(dictionary, "Name", "&s", &text)) item.name = text;
+  if (g_variant_lookup(dictionary, "Name", "&s", &text)) item.name = given_name(text);
   if (g_variant_lookup(dictionary, "Description", "&s", &text)) item.description = text;
   gint32 count = 0;
   if (g_variant_lookup(dictionary, "ChildCount", "i", &count)) item.child_count = count;

@@ -5,6 +5,10 @@
 // index the cache does not give (one GetChildren per such container), and objects the cache
 // does not hold at all (children of containers that manage their descendants, such as large
 // tables), read with the four calls that stand in for their cache entry.
+//
+// GTK 4 gives an object without a name of its own its widget's type name ("GtkMenuButton",
+// "AdwGizmo"); such a name says nothing to the user and would read as a label, so in a GTK 4
+// application it is no name.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/atspi/bus.h"
@@ -72,6 +77,9 @@ class AppTree {
   std::optional<Extents> extents(const std::string& path);
 
   AccessibilityBus& bus() { return bus_; }
+  // Whether the application is built with GTK 4, which names unnamed objects by their type
+  // and marks nothing below its windows as showing.
+  bool gtk4();
 
  private:
   void read_managed_children(const std::string& path, std::vector<std::string>& result);
@@ -82,6 +90,8 @@ class AppTree {
   int32_t index_at_point(const std::string& path, int32_t x, int32_t y);
   // An object the cache does not hold: role, properties, states and interfaces, one call each.
   void read_uncached(const std::string& path, const std::string& parent, int32_t index);
+  // The name as the application gave it, or none where it is a GTK 4 type name.
+  std::string given_name(const char* name);
 
   AccessibilityBus& bus_;
   std::string app_;
@@ -92,6 +102,10 @@ class AppTree {
   std::map<std::string, std::optional<Extents>> extents_;
   std::size_t managed_children_limit_ = 256;
 };
+
+// Whether a name has the form of a GTK or Adwaita type name: the prefix, then a capitalised
+// identifier with no space ("GtkImage", "AdwGizmo").
+bool looks_like_type_name(std::string_view name);
 
 uint32_t interface_bits(GVariantIter* names);
 uint64_t state_bits(GVariantIter* words);

@@ -3,6 +3,8 @@
 #include "diagnostics/request_counters.h"
 #include "platform/atspi/peer_link.h"
 
+#include <cstdlib>
+
 namespace qf::atspi {
 namespace {
 
@@ -169,6 +171,22 @@ std::optional<int32_t> AccessibilityBus::pid_of(const std::string& app) {
   }
   pids_[app] = pid;
   return pid;
+}
+
+AccessibilityBus::Toolkit AccessibilityBus::toolkit_of(const std::string& app) {
+  if (const auto known = toolkits_.find(app); known != toolkits_.end()) return known->second;
+  // One property at a time: GTK 3's bridge refuses GetAll on the application object.
+  const ObjectRef root{app, kRootPath};
+  Variant name = property(root, "org.a11y.atspi.Application", "ToolkitName");
+  Variant version = name ? property(root, "org.a11y.atspi.Application", "Version") : nullptr;
+  if (!name || !version || !g_variant_is_of_type(name.get(), G_VARIANT_TYPE_STRING) ||
+      !g_variant_is_of_type(version.get(), G_VARIANT_TYPE_STRING)) {
+    return Toolkit{};  // asked again next time: the application may have been busy
+  }
+  Toolkit toolkit{g_variant_get_string(name.get(), nullptr),
+                  std::atoi(g_variant_get_string(version.get(), nullptr))};
+  toolkits_[app] = toolkit;
+  return toolkit;
 }
 
 std::vector<std::string> AccessibilityBus::applications() {

@@ -73,6 +73,14 @@ class AccessibilityBus {
   // The process id behind an application's unique bus name, asked once per connection
   // (the bus daemon answers for it: GetConnectionUnixProcessID).
   std::optional<int32_t> pid_of(const std::string& app);
+  // The toolkit an application names on its application object, asked once per application
+  // (answered once, it does not change): ToolkitName ("gtk" for GTK 3, "GTK" for GTK 4), and
+  // the major number of its Version.
+  struct Toolkit {
+    std::string name;
+    int major = 0;
+  };
+  Toolkit toolkit_of(const std::string& app);
   // The applications registered with the accessibility registry, in its order.
   std::vector<std::string> applications();
 
@@ -89,7 +97,8 @@ class AccessibilityBus {
   Connection session_;
   Connection accessibility_;
   std::map<std::string, std::optional<int32_t>> pids_;
-  std::map<std::string, Connection> links_;  // nullptr: the application is asked over the bus
+  std::map<std::string, Connection> links_;
+  std::map<std::string, Toolkit> toolkits_;  // nullptr: the application is asked over the bus
 };
 
 }  // namespace qf::atspi

@@ -2,7 +2,10 @@
 
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <cctype>
+
+#include "protocol/unicode_text.h"
 
 namespace qf::atspi {
 namespace {
@@ -111,6 +114,26 @@ MappedRole map_role(uint32_t atspi_role, uint64_t states) {
   MappedRole mapped{"AX" + capitalised(name != nullptr ? name : "element"), std::nullopt, false};
   g_free(name);
   return mapped;
+}
+
+std::optional<std::string> host_action_name(std::string_view name) {
+  const std::string lower = lowercase(name);
+  if (lower == "click" || lower == "press" || lower == "activate" || lower == "toggle") {
+    return "AXPress";
+  }
+  if (name == "menu.popup") return "AXShowMenu";
+  const std::size_t dot = name.find('.');
+  const auto word = [](std::string_view part) {
+    return !part.empty() && std::islower(static_cast<unsigned char>(part.front())) &&
+           std::all_of(part.begin(), part.end(), [](char c) {
+             const auto byte = static_cast<unsigned char>(c);
+             return std::islower(byte) || std::isdigit(byte) || c == '-';
+           });
+  };
+  if (dot != std::string_view::npos && word(name.substr(0, dot)) && word(name.substr(dot + 1))) {
+    return std::nullopt;
+  }
+  return std::string(name);
 }
 
 }  // namespace qf::atspi

@@ -50,6 +50,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qf::atspi {
 
@@ -61,5 +62,12 @@ struct MappedRole {
 
 // `states` picks the text field's single- or multi-line form.
 MappedRole map_role(uint32_t atspi_role, uint64_t states);
+
+// An action's name in the host's vocabulary: the press actions ("click", "press", "activate",
+// "toggle", in any case) as AXPress, GTK 4's "menu.popup" as AXShowMenu, any other as it is.
+// GTK 4 also lists its widgets' action-group entries ("clipboard.copy", "window.close": a group
+// and a name joined by a dot): shortcuts the widget offers, not actions of the element, which
+// would make every label look operable. They have no name here (nullopt).
+std::optional<std::string> host_action_name(std::string_view name);
 
 }  // namespace qf::atspi

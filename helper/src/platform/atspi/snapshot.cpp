@@ -121,7 +121,7 @@ Result<TreeSnapshot> take_snapshot(Engine& engine, const WindowKey& target,
   snapshot.menus = menu_titles(tree, opened->frame.path);
 
   SnapshotWalk walk(tree, opened->frame.mapping, opened->window.outer, limits);
-  walk.prune_by_showing = frame != nullptr && frame->state(ATSPI_STATE_SHOWING);
+  walk.prune_by_showing = frame != nullptr && frame->state(ATSPI_STATE_SHOWING) && !tree.gtk4();
   std::vector<uint32_t> index_path;
   std::optional<A11yNode> root = build_node(walk, opened->frame.path, 0, 0, index_path);
   if (!root) return ErrorCode::a11y_action_failed;

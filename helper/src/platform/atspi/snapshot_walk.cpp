@@ -34,8 +34,6 @@ constexpr std::array<std::string_view, 2> kPassiveActions = {"AXScrollToVisible"
 // Roles whose text is their value: what the user typed or the number shown.
 constexpr std::array<std::string_view, 4> kValueTextRoles = {"AXTextField", "AXTextArea",
                                                              "AXIncrementor", "AXComboBox"};
-constexpr std::array<std::string_view, 4> kPressActions = {"click", "press", "activate",
-                                                           "toggle"};
 
 uint32_t limit_or_default(std::optional<uint32_t> requested, uint32_t fallback, uint32_t cap) {
   if (!requested || *requested == 0) return fallback;
@@ -140,7 +138,7 @@ std::vector<std::string> host_actions(const std::vector<std::string>& names, boo
   };
   for (const std::string& name : names) {
     if (name.empty()) continue;
-    add(one_of(lowercase(name), kPressActions) ? std::string("AXPress") : name);
+    if (std::optional<std::string> host_name = host_action_name(name)) add(std::move(*host_name));
   }
   if (has_value) {
     add("AXIncrement");
