@@ -17,8 +17,8 @@ packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libb
 packages+=(pkg-config libx11-dev libxtst-dev libxrandr-dev libglib2.0-dev libatspi2.0-dev
            libgtk-3-dev xvfb openbox dbus dbus-x11 at-spi2-core x11-xserver-utils xdotool)
 # The accessibility snapshot's comparison reads gtk3-widget-factory (gtk-3-examples) and walks
-# it with python3-pyatspi.
-packages+=(gtk-3-examples python3-pyatspi)
+# it with python3-pyatspi; a GTK 4 test application shows how GTK 4's trees read.
+packages+=(gtk-3-examples python3-pyatspi libgtk-4-dev)
 # The demo on a private X display: the host's screenshots (ImageMagick's import), where a
 # window's client area lies (x11-utils' xwininfo), and reading quillfern's answers (jq).
 packages+=(imagemagick x11-utils jq)
