@@ -2,12 +2,22 @@
 
 namespace qf::test::x11 {
 
+namespace {
+
+std::vector<std::string> command_line(pid_t host, const std::vector<std::string>& arguments) {
+  std::vector<std::string> line{QF_X11_QUILLFERN, "--host-pid", std::to_string(host)};
+  line.insert(line.end(), arguments.begin(), arguments.end());
+  return line;
+}
+
+}  // namespace
+
 QuillfernSession::QuillfernSession(
     PrivateDesktop& desktop,
-    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment)
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment,
+    const std::vector<std::string>& arguments)
     : host_(desktop.launch({"sleep", "1000000"}, false)),
-      process_(desktop.launch({QF_X11_QUILLFERN, "--host-pid", std::to_string(host_->pid())},
-                              true, true, environment)) {}
+      process_(desktop.launch(command_line(host_->pid(), arguments), true, true, environment)) {}
 
 nlohmann::json QuillfernSession::request(nlohmann::json request, std::chrono::milliseconds limit) {
   request["id"] = next_id_++;

@@ -19,10 +19,12 @@ namespace qf::test::x11 {
 
 class QuillfernSession {
  public:
-  // Starts quillfern on the desktop, its environment changed as given.
+  // Starts quillfern on the desktop, its environment changed as given, with further
+  // command-line arguments (--log-file...) after the host's.
   explicit QuillfernSession(
       PrivateDesktop& desktop,
-      const std::vector<std::pair<std::string, std::optional<std::string>>>& environment = {});
+      const std::vector<std::pair<std::string, std::optional<std::string>>>& environment = {},
+      const std::vector<std::string>& arguments = {});
 
   pid_t pid() const { return process_->pid(); }
   pid_t host_pid() const { return host_->pid(); }
