@@ -1,7 +1,8 @@
 // The AT-SPI snapshot against a per-node walk with python3-pyatspi, side by side in one run,
 // on gtk3-widget-factory on a private desktop: the snapshot's time and its round trips per node
-// (counted where the calls go out, as the diagnostic log's round_trips), and the walk's time
-// reading the same attributes of the same showing nodes. Prints the medians.
+// (counted where the calls go out, as the diagnostic log's round_trips) per node of the
+// snapshot and per node of the window the walk visits, and the walk's time reading the same
+// attributes of the same showing nodes. Prints the medians.
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,8 +42,18 @@ int main(int argc, char** argv) {
   // Warm: the first snapshot registers the listener the cache needs.
   if (!qf::atspi::take_snapshot(*engine, app->key(), {}).ok()) return 1;
 
-  std::vector<double> times, trips_per_node;
+  // The walker starts once and walks on request, so that each of its walks runs right after a
+  // snapshot: the two share whatever the machine and the application are doing at the time.
+  std::unique_ptr<qf::test::x11::SpawnedProcess> walker = desktop.launch(
+      {"/usr/bin/python3", QF_PYATSPI_WALK, std::to_string(app->process->pid())}, true, true);
+  if (!walker->wait_for_line("ready", 10s)) {
+    std::fprintf(stderr, "the pyatspi walk did not start\n");
+    return 1;
+  }
+
+  std::vector<double> times, walk_times, trips_per_node, trips_per_walked_node;
   uint32_t nodes = 0;
+  int walked = 0;
   for (int i = 0; i < runs; ++i) {
     const uint64_t trips_before = qf::request_counters().round_trips;
     const auto start = std::chrono::steady_clock::now();
@@ -52,23 +63,23 @@ int main(int argc, char** argv) {
     const uint64_t trips = qf::request_counters().round_trips - trips_before;
     nodes = snapshot->node_count;
     times.push_back(ms);
-    trips_per_node.push_back(static_cast<double>(trips) / std::max<uint32_t>(1, nodes));
-  }
 
-  const std::string command = std::string("/usr/bin/python3 ") + QF_PYATSPI_WALK + " " +
-                              std::to_string(app->process->pid()) + " " + std::to_string(runs);
-  std::vector<double> walk_times;
-  int walked = 0;
-  if (FILE* walk = popen(command.c_str(), "r")) {
     double seconds = 0;
-    while (std::fscanf(walk, "%lf %d", &seconds, &walked) == 2) walk_times.push_back(seconds * 1000);
-    pclose(walk);
+    if (!walker->write_input("walk\n")) return 1;
+    const std::optional<std::string> line = walker->read_line(30s);
+    if (!line || std::sscanf(line->c_str(), "%lf %d", &seconds, &walked) != 2) return 1;
+    walk_times.push_back(seconds * 1000);
+    trips_per_node.push_back(static_cast<double>(trips) / std::max<uint32_t>(1, nodes));
+    trips_per_walked_node.push_back(static_cast<double>(trips) / std::max(1, walked));
   }
-  std::printf("gtk3-widget-factory, %d runs each, medians\n", runs);
-  std::printf("  quillfern snapshot : %8.2f ms, %u nodes in the tree, %.2f round trips per node\n",
-              median(times), nodes, median(trips_per_node));
-  std::printf("  pyatspi walk       : %8.2f ms, %d nodes visited\n", median(walk_times), walked);
-  if (!walk_times.empty() && median(times) > 0) {
+  walker->close_input();
+
+  std::printf("gtk3-widget-factory, %d runs each, one after the other, medians\n", runs);
+  std::printf("  quillfern snapshot : %8.2f ms, %u nodes in the snapshot, %.2f round trips per "
+              "snapshot node, %.2f per node walked\n",
+              median(times), nodes, median(trips_per_node), median(trips_per_walked_node));
+  std::printf("  pyatspi walk       : %8.2f ms, %d nodes walked\n", median(walk_times), walked);
+  if (median(times) > 0) {
     std::printf("  snapshot is %.1fx faster\n", median(walk_times) / median(times));
   }
   // The engine's own display connection ends before the display does.

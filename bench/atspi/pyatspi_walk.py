@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """A per-node walk of one application's window with Debian's python3-pyatspi, the way agent
 benchmarks read Linux trees: for every node showing, its role, name, description and states,
-and, as its interfaces offer them, its extents, action names, text and value. Prints one line
-per walk: seconds, nodes."""
+and, as its interfaces offer them, its extents, action names, text and value. Prints "ready",
+then walks once for each line read and prints a line for each walk: seconds, nodes."""
 import sys
 import time
 
@@ -34,11 +34,12 @@ def walk(node, counter):
 
 
 def main():
-    pid, runs = int(sys.argv[1]), int(sys.argv[2])
+    pid = int(sys.argv[1])
     desktop = pyatspi.Registry.getDesktop(0)
     app = next(a for a in desktop if a is not None and a.get_process_id() == pid)
     frame = next(f for f in app if f is not None and f.getRole() == pyatspi.ROLE_FRAME)
-    for _ in range(runs):
+    print("ready", flush=True)
+    for _ in sys.stdin:
         counter = [0]
         start = time.perf_counter()
         walk(frame, counter)

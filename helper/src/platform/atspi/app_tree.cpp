@@ -149,20 +149,20 @@ const std::vector<std::string>& AppTree::children(const std::string& path) {
     ++index;
   }
   g_variant_iter_free(list);
+  std::vector<std::pair<int32_t, std::string>> unknown;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    if (find(order[i]) == nullptr) read_uncached(order[i], path, static_cast<int32_t>(i));
+    if (find(order[i]) == nullptr) unknown.emplace_back(static_cast<int32_t>(i), order[i]);
     result.push_back(order[i]);
   }
+  read_uncached(path, unknown);
   return result;
 }
 
-std::optional<std::string> AppTree::child_at(const std::string& path, int32_t index) {
-  Variant child = bus_.call(ref(path), kAccessible, "GetChildAtIndex", g_variant_new("(i)", index),
-                            "((so))");
-  if (!child) return std::nullopt;
+std::optional<std::string> AppTree::child_of(const Variant& reply) const {
+  if (!reply) return std::nullopt;
   const gchar* child_app = nullptr;
   const gchar* child_path = nullptr;
-  g_variant_get(child.get(), "((&s&o))", &child_app, &child_path);
+  g_variant_get(reply.get(), "((&s&o))", &child_app, &child_path);
   if (app_ != child_app || std::strcmp(child_path, kNullPath) == 0) return std::nullopt;
   return std::string(child_path);
 }
@@ -182,11 +182,25 @@ int32_t AppTree::index_at_point(const std::string& path, int32_t x, int32_t y) {
   return value;
 }
 
-std::optional<Extents> AppTree::extents(const std::string& path) {
-  if (const auto known = extents_.find(path); known != extents_.end()) return known->second;
-  std::optional<Extents> read = object_extents(bus_, ref(path));
-  extents_[path] = read;
-  return read;
+const Variant& AppTree::answer(Read read, const std::string& path) {
+  auto key = std::make_pair(read, path);
+  if (const auto known = answers_.find(key); known != answers_.end()) return known->second;
+  const AccessibilityBus::Call call = read_call(read, path);
+  Variant reply = bus_.call(ref(path), call.interface, call.method, call.arguments, call.reply_type);
+  return answers_.emplace(std::move(key), std::move(reply)).first->second;
+}
+
+void AppTree::read_all(const std::vector<std::pair<Read, std::string>>& reads) {
+  std::vector<std::pair<Read, std::string>> asked;
+  std::vector<AccessibilityBus::Call> calls;
+  for (const auto& read : reads) {
+    // An empty answer holds the place, so that a read asked twice is sent once.
+    if (!answers_.emplace(read, nullptr).second) continue;
+    asked.push_back(read);
+    calls.push_back(read_call(read.first, read.second));
+  }
+  std::vector<Variant> replies = bus_.call_all(app_, calls);
+  for (std::size_t i = 0; i < asked.size(); ++i) answers_[asked[i]] = std::move(replies[i]);
 }
 
 AppTree::Place AppTree::place_of(const std::string& child, const Extents& view) {
@@ -207,23 +221,8 @@ void AppTree::read_managed_children(const std::string& path, std::vector<std::st
   if (count <= 0 || !view) return;
   // Such a container holds thousands of children of which a screenful is shown, in order:
   // those at the start that are shown (headers), then the run of rows in view.
-  const auto keep = [&](int32_t index, const std::string& child) {
-    if (find(child) == nullptr) read_uncached(child, path, index);
-    result.push_back(child);
-  };
-  int32_t index = 0;
-  std::optional<std::string> child;
-  for (; index < count; ++index) {
-    if (!may_walk_on(bus_, app_) || result.size() >= managed_children_limit_) {
-      cut_.insert(path);
-      return;
-    }
-    child = child_at(path, index);
-    if (!child) continue;
-    if (place_of(*child, *view) != Place::inside) break;
-    keep(index, *child);
-  }
-  if (index >= count) return;
+  const std::optional<int32_t> after_leading = read_run(path, 0, count, *view, result);
+  if (!after_leading || *after_leading >= count) return;
   // The first child in view below the leading ones is the one under the view's first point
   // past them (toolkits give the children scrolled out of view no place at all).
   int32_t top = view->y;
@@ -233,55 +232,105 @@ void AppTree::read_managed_children(const std::string& path, std::vector<std::st
     }
   }
   const int32_t low = index_at_point(path, view->x + 2, top + 2);
-  if (low <= index) return;
-  for (index = low; index < count; ++index) {
-    if (!may_walk_on(bus_, app_) || result.size() >= managed_children_limit_) {
-      cut_.insert(path);
-      return;
-    }
-    child = child_at(path, index);
-    if (!child) continue;
-    if (place_of(*child, *view) != Place::inside) break;
-    keep(index, *child);
-  }
+  if (low <= *after_leading) return;
+  read_run(path, low, count, *view, result);
 }
 
-void AppTree::read_uncached(const std::string& path, const std::string& parent, int32_t index) {
-  const ObjectRef object = ref(path);
-  Variant role = bus_.call(object, kAccessible, "GetRole", nullptr, "(u)");
-  Variant properties = role ? bus_.call(object, "org.freedesktop.DBus.Properties", "GetAll",
-                                        g_variant_new("(s)", kAccessible), "(a{sv})")
-                            : nullptr;
-  Variant states = properties ? bus_.call(object, kAccessible, "GetState", nullptr, "(au)") : nullptr;
-  Variant interfaces =
-      states ? bus_.call(object, kAccessible, "GetInterfaces", nullptr, "(as)") : nullptr;
-  CachedItem item;
-  item.path = path;
-  item.parent = parent;
-  item.index = index;
-  // An object that cannot be read whole is listed as unreadable, and so as sensitive: a role
-  // or states without the rest would look harmless where they might not be.
-  if (!interfaces) {
-    item.unreadable = true;
-    items_[path] = std::move(item);
-    return;
+std::optional<int32_t> AppTree::read_run(const std::string& path, int32_t index, int32_t count,
+                                         const Extents& view, std::vector<std::string>& result) {
+  // A group at a time: its children and their extents each asked at once, then those of them
+  // in view that the cache does not hold. A run of rows in view is long, so most of a group
+  // is kept; what is asked past its end is at most a group's worth.
+  constexpr int32_t kGroup = 8;
+  while (index < count) {
+    if (!may_walk_on(bus_, app_) || result.size() >= managed_children_limit_) {
+      cut_.insert(path);
+      return std::nullopt;
+    }
+    const auto room = static_cast<int32_t>(
+        std::min<std::size_t>(managed_children_limit_ - result.size(), kGroup));
+    const int32_t group = std::min(room, count - index);
+    std::vector<AccessibilityBus::Call> calls;
+    for (int32_t i = 0; i < group; ++i) {
+      calls.push_back({path, kAccessible, "GetChildAtIndex", g_variant_new("(i)", index + i),
+                       "((so))"});
+    }
+    const std::vector<Variant> replies = bus_.call_all(app_, calls);
+    std::vector<std::optional<std::string>> children;
+    std::vector<std::pair<Read, std::string>> placing;
+    for (const Variant& reply : replies) {
+      children.push_back(child_of(reply));
+      if (children.back()) placing.emplace_back(Read::extents, *children.back());
+    }
+    read_all(placing);
+    int32_t end = index + group;  // the first child not in view, or the group's end
+    std::vector<std::pair<int32_t, std::string>> shown;
+    for (int32_t i = index; i < index + group; ++i) {
+      const std::optional<std::string>& child = children[static_cast<std::size_t>(i - index)];
+      if (!child) continue;
+      if (place_of(*child, view) != Place::inside) {
+        end = i;
+        break;
+      }
+      shown.emplace_back(i, *child);
+    }
+    std::vector<std::pair<int32_t, std::string>> unknown;
+    for (const auto& entry : shown) {
+      if (find(entry.second) == nullptr) unknown.push_back(entry);
+      result.push_back(entry.second);
+    }
+    read_uncached(path, unknown);
+    if (end < index + group) return end;
+    index = end;
   }
-  g_variant_get(role.get(), "(u)", &item.role);
-  GVariantIter* iter = nullptr;
-  g_variant_get(states.get(), "(au)", &iter);
-  item.states = state_bits(iter);
-  g_variant_iter_free(iter);
-  g_variant_get(interfaces.get(), "(as)", &iter);
-  item.interfaces = interface_bits(iter);
-  g_variant_iter_free(iter);
-  GVariant* dictionary = g_variant_get_child_value(properties.get(), 0);
-  const gchar* text = nullptr;
-  if (g_variant_lookup(dictionary, "Name", "&s", &text)) item.name = given_name(text);
-  if (g_variant_lookup(dictionary, "Description", "&s", &text)) item.description = text;
-  gint32 count = 0;
-  if (g_variant_lookup(dictionary, "ChildCount", "i", &count)) item.child_count = count;
-  g_variant_unref(dictionary);
-  items_[path] = std::move(item);
+  return index;
+}
+
+void AppTree::read_uncached(const std::string& parent,
+                            const std::vector<std::pair<int32_t, std::string>>& children) {
+  // Four calls each, all sent at once: the application answers them together.
+  std::vector<AccessibilityBus::Call> calls;
+  for (const auto& [index, path] : children) {
+    calls.push_back({path, kAccessible, "GetRole", nullptr, "(u)"});
+    calls.push_back({path, "org.freedesktop.DBus.Properties", "GetAll",
+                     g_variant_new("(s)", kAccessible), "(a{sv})"});
+    calls.push_back({path, kAccessible, "GetState", nullptr, "(au)"});
+    calls.push_back({path, kAccessible, "GetInterfaces", nullptr, "(as)"});
+  }
+  const std::vector<Variant> replies = bus_.call_all(app_, calls);
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const Variant& role = replies[4 * i];
+    const Variant& properties = replies[4 * i + 1];
+    const Variant& states = replies[4 * i + 2];
+    const Variant& interfaces = replies[4 * i + 3];
+    CachedItem item;
+    item.path = children[i].second;
+    item.parent = parent;
+    item.index = children[i].first;
+    // An object that cannot be read whole is listed as unreadable, and so as sensitive: a role
+    // or states without the rest would look harmless where they might not be.
+    if (!role || !properties || !states || !interfaces) {
+      item.unreadable = true;
+      items_[item.path] = std::move(item);
+      continue;
+    }
+    g_variant_get(role.get(), "(u)", &item.role);
+    GVariantIter* iter = nullptr;
+    g_variant_get(states.get(), "(au)", &iter);
+    item.states = state_bits(iter);
+    g_variant_iter_free(iter);
+    g_variant_get(interfaces.get(), "(as)", &iter);
+    item.interfaces = interface_bits(iter);
+    g_variant_iter_free(iter);
+    GVariant* dictionary = g_variant_get_child_value(properties.get(), 0);
+    const gchar* text = nullptr;
+    if (g_variant_lookup(dictionary, "Name", "&s", &text)) item.name = given_name(text);
+    if (g_variant_lookup(dictionary, "Description", "&s", &text)) item.description = text;
+    gint32 count = 0;
+    if (g_variant_lookup(dictionary, "ChildCount", "i", &count)) item.child_count = count;
+    g_variant_unref(dictionary);
+    items_[item.path] = std::move(item);
+  }
 }
 
 }  // namespace qf::atspi

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/atspi/bus.h"
@@ -72,9 +73,23 @@ class AppTree {
   // only while the request's time lasts.
   bool children_cut(const std::string& path) const { return cut_.count(path) != 0; }
   void limit_managed_children(std::size_t limit) { managed_children_limit_ = limit; }
-  // The object's extents (Component.GetExtents), asked once per tree: the walk and the reading
-  // of a large container's rows in view ask for the same ones.
-  std::optional<Extents> extents(const std::string& path);
+  // An object's own reads (object_calls.h), each asked once per tree: one at a time as they
+  // are needed, or many at once (read_all) where the walk knows ahead what it will need. The
+  // walk and the reading of a large container's rows in view ask for the same extents.
+  std::optional<Extents> extents(const std::string& path) {
+    return extents_of(answer(Read::extents, path));
+  }
+  std::vector<std::string> actions(const std::string& path) {
+    return actions_of(answer(Read::actions, path));
+  }
+  std::optional<std::string> text(const std::string& path) {
+    return text_of(answer(Read::text, path));
+  }
+  std::optional<ValueRange> value(const std::string& path) {
+    return value_of(answer(Read::value, path));
+  }
+  // Sends every read not yet answered in one batch.
+  void read_all(const std::vector<std::pair<Read, std::string>>& reads);
 
   AccessibilityBus& bus() { return bus_; }
   // Whether the application is built with GTK 4, which names unnamed objects by their type
@@ -83,13 +98,21 @@ class AppTree {
 
  private:
   void read_managed_children(const std::string& path, std::vector<std::string>& result);
-  std::optional<std::string> child_at(const std::string& path, int32_t index);
+  // The children in view from `index` on, appended to `result`: the index of the first child
+  // past them (`count` when none), or nothing when the limit or the request's time cut the run.
+  std::optional<int32_t> read_run(const std::string& path, int32_t index, int32_t count,
+                                  const Extents& view, std::vector<std::string>& result);
+  // A GetChildAtIndex reply's child, when it is one of this application's.
+  std::optional<std::string> child_of(const Variant& reply) const;
   enum class Place { before, inside, after, unknown };
   Place place_of(const std::string& child, const Extents& view);
   // The index of the child under a point of `path`, -1 when none.
   int32_t index_at_point(const std::string& path, int32_t x, int32_t y);
-  // An object the cache does not hold: role, properties, states and interfaces, one call each.
-  void read_uncached(const std::string& path, const std::string& parent, int32_t index);
+  // Children of `parent` the cache does not hold (index and path): role, properties, states
+  // and interfaces, one call each.
+  void read_uncached(const std::string& parent,
+                     const std::vector<std::pair<int32_t, std::string>>& children);
+  const Variant& answer(Read read, const std::string& path);
   // The name as the application gave it, or none where it is a GTK 4 type name.
   std::string given_name(const char* name);
 
@@ -99,7 +122,7 @@ class AppTree {
   std::map<std::string, std::vector<std::pair<int32_t, std::string>>> cached_children_;
   std::map<std::string, std::vector<std::string>> children_;
   std::set<std::string> cut_;
-  std::map<std::string, std::optional<Extents>> extents_;
+  std::map<std::pair<Read, std::string>, Variant> answers_;
   std::size_t managed_children_limit_ = 256;
 };
 

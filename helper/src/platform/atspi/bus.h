@@ -1,7 +1,8 @@
 // The accessibility bus: the one place that sends calls to other applications' accessibility
 // objects on Linux. Calls go over an application's own peer-to-peer link when it offers one
 // (peer_link.h), otherwise over a private GDBus connection to the bus that org.a11y.Bus on the
-// session bus names; synchronously, each bounded by the messaging timeout. Every call
+// session bus names; one at a time or a batch at once (call_all), each bounded by the
+// messaging timeout. Every call
 // that goes out is counted as a round trip where it is sent (applications talk to libatspi
 // over private peer-to-peer links, so nothing outside this process could count them), and
 // passes the request's budget first (call_budget.h): past the deadline, or to an application
@@ -60,6 +61,19 @@ class AccessibilityBus {
   // failed, timed out or was not sent. `reply_type` checks the reply's signature.
   Variant call(const ObjectRef& object, const char* interface, const char* method,
                GVariant* arguments, const char* reply_type);
+  // Calls to one application's objects sent together and waited for together: the application
+  // answers them in one pass of its main loop, where one call at a time costs it, and this
+  // process, a wake-up each. Each is counted as a round trip and bounded by the messaging
+  // timeout; a wait that ran out counts once against the application. The replies in the
+  // calls' order, each empty where its call failed or was not sent.
+  struct Call {
+    std::string path;
+    const char* interface;
+    const char* method;
+    GVariant* arguments;  // floating, or nullptr: taken by the call
+    const char* reply_type;
+  };
+  std::vector<Variant> call_all(const std::string& app, const std::vector<Call>& calls);
   // A property of an application's object (org.freedesktop.DBus.Properties.Get), unboxed.
   Variant property(const ObjectRef& object, const char* interface, const char* name);
   // A call to the accessibility bus's own services (the registry, the bus daemon): not an

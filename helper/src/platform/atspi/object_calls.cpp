@@ -20,17 +20,30 @@ bool boolean_reply(const Variant& reply) {
 
 }  // namespace
 
-std::optional<Extents> object_extents(AccessibilityBus& bus, const ObjectRef& object) {
-  Variant reply = bus.call(object, kComponent, "GetExtents", g_variant_new("(u)", 0u), "((iiii))");
+AccessibilityBus::Call read_call(Read read, const std::string& path) {
+  switch (read) {
+    case Read::extents:
+      return {path, kComponent, "GetExtents", g_variant_new("(u)", 0u), "((iiii))"};
+    case Read::actions:
+      return {path, kActionInterface, "GetActions", nullptr, "(a(sss))"};
+    case Read::text:
+      return {path, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1), "(s)"};
+    case Read::value:
+      break;
+  }
+  return {path, "org.freedesktop.DBus.Properties", "GetAll",
+          g_variant_new("(s)", kValueInterface), "(a{sv})"};
+}
+
+std::optional<Extents> extents_of(const Variant& reply) {
   if (!reply) return std::nullopt;
   Extents extents;
   g_variant_get(reply.get(), "((iiii))", &extents.x, &extents.y, &extents.width, &extents.height);
   return extents;
 }
 
-std::vector<std::string> object_actions(AccessibilityBus& bus, const ObjectRef& object) {
+std::vector<std::string> actions_of(const Variant& reply) {
   std::vector<std::string> names;
-  Variant reply = bus.call(object, kActionInterface, "GetActions", nullptr, "(a(sss))");
   if (!reply) return names;
   GVariantIter* list = nullptr;
   g_variant_get(reply.get(), "(a(sss))", &list);
@@ -40,18 +53,14 @@ std::vector<std::string> object_actions(AccessibilityBus& bus, const ObjectRef& 
   return names;
 }
 
-std::optional<std::string> object_text(AccessibilityBus& bus, const ObjectRef& object) {
-  Variant reply = bus.call(object, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1),
-                           "(s)");
+std::optional<std::string> text_of(const Variant& reply) {
   if (!reply) return std::nullopt;
   const gchar* text = nullptr;
   g_variant_get(reply.get(), "(&s)", &text);
   return std::string(text);
 }
 
-std::optional<ValueRange> object_value(AccessibilityBus& bus, const ObjectRef& object) {
-  Variant reply = bus.call(object, "org.freedesktop.DBus.Properties", "GetAll",
-                           g_variant_new("(s)", kValueInterface), "(a{sv})");
+std::optional<ValueRange> value_of(const Variant& reply) {
   if (!reply) return std::nullopt;
   GVariant* dictionary = g_variant_get_child_value(reply.get(), 0);
   ValueRange range;
@@ -62,6 +71,31 @@ std::optional<ValueRange> object_value(AccessibilityBus& bus, const ObjectRef& o
   g_variant_unref(dictionary);
   if (!current) return std::nullopt;
   return range;
+}
+
+namespace {
+
+Variant read_alone(AccessibilityBus& bus, const ObjectRef& object, Read read) {
+  const AccessibilityBus::Call call = read_call(read, object.path);
+  return bus.call(object, call.interface, call.method, call.arguments, call.reply_type);
+}
+
+}  // namespace
+
+std::optional<Extents> object_extents(AccessibilityBus& bus, const ObjectRef& object) {
+  return extents_of(read_alone(bus, object, Read::extents));
+}
+
+std::vector<std::string> object_actions(AccessibilityBus& bus, const ObjectRef& object) {
+  return actions_of(read_alone(bus, object, Read::actions));
+}
+
+std::optional<std::string> object_text(AccessibilityBus& bus, const ObjectRef& object) {
+  return text_of(read_alone(bus, object, Read::text));
+}
+
+std::optional<ValueRange> object_value(AccessibilityBus& bus, const ObjectRef& object) {
+  return value_of(read_alone(bus, object, Read::value));
 }
 
 bool do_action(AccessibilityBus& bus, const ObjectRef& object, int32_t index) {

@@ -122,9 +122,11 @@ Result<TreeSnapshot> take_snapshot(Engine& engine, const WindowKey& target,
 
   SnapshotWalk walk(tree, opened->frame.mapping, opened->window.outer, limits);
   walk.prune_by_showing = frame != nullptr && frame->state(ATSPI_STATE_SHOWING) && !tree.gtk4();
+  read_ahead(walk, opened->frame.path);
   std::vector<uint32_t> index_path;
   std::optional<A11yNode> root = build_node(walk, opened->frame.path, 0, 0, index_path);
   if (!root) return ErrorCode::a11y_action_failed;
+  place_nodes(walk, *root);
 
   if (const CachedItem* application = tree.find(kRootPath);
       application != nullptr && !application->name.empty()) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "platform/atspi/snapshot.h"
 #include "protocol/unicode_text.h"
@@ -118,11 +119,9 @@ bool hidden(const SnapshotWalk& walk, const CachedItem& item) {
 
 std::optional<std::string> element_value(AppTree& tree, const std::string& path,
                                          const CachedItem& item, const std::string& role) {
-  if (item.has(kText) && one_of(role, kValueTextRoles)) {
-    return object_text(tree.bus(), tree.ref(path));
-  }
+  if (item.has(kText) && one_of(role, kValueTextRoles)) return tree.text(path);
   if (item.has(kValue)) {
-    if (const std::optional<ValueRange> value = object_value(tree.bus(), tree.ref(path))) {
+    if (const std::optional<ValueRange> value = tree.value(path)) {
       return number_text(value->current);
     }
   }
@@ -160,6 +159,83 @@ bool SnapshotWalk::budget_exhausted() const {
   return numbered - folded >= max_nodes || size_estimate > kSizeEstimateBudget || out_of_time;
 }
 
+namespace {
+
+// What build_node reads of a node it builds: its action names, and the value it shows.
+void add_node_reads(const CachedItem& item, const MappedRole& mapped, const std::string& path,
+                    std::vector<std::pair<Read, std::string>>& reads) {
+  if (item.has(kAction)) reads.emplace_back(Read::actions, path);
+  if (item.has(kText) && one_of(mapped.role, kValueTextRoles)) {
+    reads.emplace_back(Read::text, path);
+  } else if (item.has(kValue)) {
+    reads.emplace_back(Read::value, path);
+  }
+}
+
+// The same for children the walk is about to build that were not read ahead (those of a
+// container read by what is in view), at once.
+void read_children_ahead(SnapshotWalk& walk, const std::vector<std::string>& children) {
+  std::vector<std::pair<Read, std::string>> reads;
+  for (const std::string& child : children) {
+    const CachedItem* item = walk.tree.find(child);
+    const MappedRole mapped = role_of(item);
+    if (mapped.sensitive || hidden(walk, *item)) continue;
+    add_node_reads(*item, mapped, child, reads);
+  }
+  walk.tree.read_all(reads);
+}
+
+}  // namespace
+
+void read_ahead(SnapshotWalk& walk, const std::string& frame) {
+  std::vector<std::pair<Read, std::string>> reads;
+  // The nodes the walk may build, in its order: as many as its node budget could number, and
+  // as many again for those it drops or folds; not below its depth limit, where wrappers it
+  // folds would let it go deeper (what is not read ahead is read when needed).
+  const std::size_t most = 2 * static_cast<std::size_t>(walk.max_nodes);
+  std::vector<std::pair<std::string, uint32_t>> stack{{frame, 0}};
+  for (std::size_t visited = 0; !stack.empty() && visited < most; ++visited) {
+    const auto [path, depth] = std::move(stack.back());
+    stack.pop_back();
+    const CachedItem* item = walk.tree.find(path);
+    const MappedRole mapped = role_of(item);
+    if (mapped.sensitive || (depth > 0 && hidden(walk, *item))) continue;
+    add_node_reads(*item, mapped, path, reads);
+    if (one_of(mapped.role, kClosedRoles) || depth + 1 >= walk.max_depth) continue;
+    // A container that manages its descendants is read child by child, by the walk itself.
+    if (item->child_count < 0 && item->state(ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
+    const std::vector<std::string>& children = walk.tree.children(path);
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+      stack.emplace_back(*child, depth + 1);
+    }
+  }
+  walk.tree.read_all(reads);
+}
+
+void place_nodes(SnapshotWalk& walk, A11yNode& root) {
+  std::vector<std::pair<Read, std::string>> reads;
+  std::map<uint32_t, std::string> paths;
+  for (const auto& [ref, path] : walk.placed) {
+    reads.emplace_back(Read::extents, path);
+    paths.emplace(ref, path);
+  }
+  walk.tree.read_all(reads);
+  std::vector<A11yNode*> stack{&root};
+  while (!stack.empty()) {
+    A11yNode* node = stack.back();
+    stack.pop_back();
+    for (A11yNode& child : node->children) stack.push_back(&child);
+    const auto path = paths.find(node->ref);
+    if (path == paths.end()) continue;
+    if (const std::optional<Extents> extents = walk.tree.extents(path->second)) {
+      if (const std::optional<RootRect> rect = walk.mapping.to_root(*extents)) {
+        node->bounds = std::array<int32_t, 4>{rect->x - walk.window.x, rect->y - walk.window.y,
+                                              rect->width, rect->height};
+      }
+    }
+  }
+}
+
 std::optional<A11yNode> build_node(SnapshotWalk& walk, const std::string& path, uint32_t depth,
                                    uint32_t visible_depth, std::vector<uint32_t>& index_path) {
   if (walk.budget_exhausted() || stop_for_time(walk)) {
@@ -188,8 +264,7 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, const std::string& path, 
   node.ref = walk.numbered++;
 
   if (item->has(kAction)) {
-    node.actions = host_actions(object_actions(walk.tree.bus(), walk.tree.ref(path)),
-                                item->has(kValue));
+    node.actions = host_actions(walk.tree.actions(path), item->has(kValue));
   } else if (item->has(kValue)) {
     node.actions = host_actions({}, true);
   }
@@ -209,6 +284,7 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, const std::string& path, 
     walk.truncated = true;
     node.truncated = true;
   }
+  read_children_ahead(walk, children);
   bool wrapper = kind.wrapper_candidate && children.size() == 1;
   if (wrapper) walk.folded += 1;
 
@@ -275,12 +351,7 @@ std::optional<A11yNode> build_node(SnapshotWalk& walk, const std::string& path, 
   if (root) {
     node.bounds = std::array<int32_t, 4>{0, 0, walk.window.width, walk.window.height};
   } else if (item->has(kComponent) && walk.mapping.usable) {
-    if (const std::optional<Extents> extents = walk.tree.extents(path)) {
-      if (const std::optional<RootRect> rect = walk.mapping.to_root(*extents)) {
-        node.bounds = std::array<int32_t, 4>{rect->x - walk.window.x, rect->y - walk.window.y,
-                                             rect->width, rect->height};
-      }
-    }
+    walk.placed.emplace_back(node.ref, path);
   }
   walk.locators.push_back(
       NodeLocator{index_path, node.role, node.subrole, own_title, own_description, node.ref});

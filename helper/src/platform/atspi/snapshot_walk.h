@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/atspi/app_tree.h"
@@ -25,6 +26,8 @@ struct SnapshotWalk {
   // leave the state out, and then only what is not even visible is pruned.
   bool prune_by_showing = true;
   std::vector<NodeLocator> locators;
+  // Kept nodes whose bounds are read once the walk is done, all at once: ref and path.
+  std::vector<std::pair<uint32_t, std::string>> placed;
   std::vector<std::string> pending_texts;
   uint64_t size_estimate = 0;
   uint32_t max_nodes = 0;
@@ -36,8 +39,13 @@ struct SnapshotWalk {
   bool out_of_time = false;
 };
 
+// Before the walk: what build_node will read of each node it may build (action names, the
+// value), asked of the application at once rather than one call at a time.
+void read_ahead(SnapshotWalk& walk, const std::string& frame);
 std::optional<A11yNode> build_node(SnapshotWalk& walk, const std::string& path, uint32_t depth,
                                    uint32_t visible_depth, std::vector<uint32_t>& index_path);
+// After the walk: the extents of every kept node, asked at once, as its bounds.
+void place_nodes(SnapshotWalk& walk, A11yNode& root);
 
 // The value an element shows: its text for editable and numeric fields, else its Value.
 std::optional<std::string> element_value(AppTree& tree, const std::string& path,
