@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "diagnostics/request_counters.h"
@@ -24,6 +25,14 @@ using qf::test::atspi::RunningApp;
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double lowest(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+double highest(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
 }  // namespace
@@ -54,7 +63,11 @@ int main(int argc, char** argv) {
   std::vector<double> times, walk_times, trips_per_node, trips_per_walked_node;
   uint32_t nodes = 0;
   int walked = 0;
+  // Each is timed after a pause in which the application settles: what one leaves behind
+  // (events of the objects it made the application create) must not be charged to the other.
+  const auto settle = [] { std::this_thread::sleep_for(150ms); };
   for (int i = 0; i < runs; ++i) {
+    settle();
     const uint64_t trips_before = qf::request_counters().round_trips;
     const auto start = std::chrono::steady_clock::now();
     qf::Result<qf::TreeSnapshot> snapshot = qf::atspi::take_snapshot(*engine, app->key(), {});
@@ -65,6 +78,7 @@ int main(int argc, char** argv) {
     times.push_back(ms);
 
     double seconds = 0;
+    settle();
     if (!walker->write_input("walk\n")) return 1;
     const std::optional<std::string> line = walker->read_line(30s);
     if (!line || std::sscanf(line->c_str(), "%lf %d", &seconds, &walked) != 2) return 1;
@@ -75,10 +89,12 @@ int main(int argc, char** argv) {
   walker->close_input();
 
   std::printf("gtk3-widget-factory, %d runs each, one after the other, medians\n", runs);
-  std::printf("  quillfern snapshot : %8.2f ms, %u nodes in the snapshot, %.2f round trips per "
-              "snapshot node, %.2f per node walked\n",
-              median(times), nodes, median(trips_per_node), median(trips_per_walked_node));
-  std::printf("  pyatspi walk       : %8.2f ms, %d nodes walked\n", median(walk_times), walked);
+  std::printf("  quillfern snapshot : %8.2f ms (%.2f to %.2f), %u nodes in the snapshot, %.2f round "
+              "trips per snapshot node, %.2f per node walked\n",
+              median(times), lowest(times), highest(times), nodes, median(trips_per_node),
+              median(trips_per_walked_node));
+  std::printf("  pyatspi walk       : %8.2f ms (%.2f to %.2f), %d nodes walked\n",
+              median(walk_times), lowest(walk_times), highest(walk_times), walked);
   if (median(times) > 0) {
     std::printf("  snapshot is %.1fx faster\n", median(walk_times) / median(times));
   }
