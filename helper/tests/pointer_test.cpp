@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/macos/pointer.h"
 #include "platform/macos/system_state.h"
+#include "platform/pointer_rules.h"
 #include "support/desktop_fixture.h"
 #include "support/pointer_desktop.h"
 

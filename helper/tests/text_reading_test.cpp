@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/macos_ax/text_collector.h"
+#include "platform/text_collector.h"
 #include "platform/macos_ax/text_reading.h"
 #include "standin/desktop.h"
 #include "support/desktop_fixture.h"

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <cerrno>
 #include <limits>
 
 namespace qf {
@@ -20,6 +21,15 @@ uint64_t elapsed_ms(const timespec& start, const timespec& now) {
   const auto fraction = static_cast<uint64_t>(nanoseconds) / 1000000U;
   if (whole > (kMax - fraction) / 1000U) return kMax;
   return whole * 1000U + fraction;
+}
+
+void pause_ns_with(NanosleepCall sleep, uint64_t ns) {
+  timespec remaining{static_cast<time_t>(ns / 1000000000ULL),
+                     static_cast<long>(ns % 1000000000ULL)};
+  while (true) {
+    timespec requested = remaining;
+    if (sleep(&requested, &remaining) == 0 || errno != EINTR) return;
+  }
 }
 
 }  // namespace qf

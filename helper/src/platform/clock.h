@@ -17,4 +17,9 @@ uint64_t elapsed_ms(const timespec& start, const timespec& now);
 void pause_ns(uint64_t ns);
 inline void pause_ms(uint64_t ms) { pause_ns(ms * 1000000ULL); }
 
+// pause_ns for a platform whose sleep has nanosleep's contract: each platform passes its own,
+// so that a simulated desktop's clock can take the sleep's place.
+using NanosleepCall = int (*)(const timespec* requested, timespec* remaining);
+void pause_ns_with(NanosleepCall sleep, uint64_t ns);
+
 }  // namespace qf

@@ -9,27 +9,17 @@
 #include "platform/atspi/element_actions.h"
 #include "platform/atspi/snapshot.h"
 #include "support/atspi_target.h"
-#include "x11_support/test_desktop.h"
 
 namespace qf::test::atspi {
 namespace {
 
 using namespace std::chrono_literals;
-using qf::atspi::Engine;
 using qf::atspi::perform_element_action;
 using qf::atspi::take_snapshot;
 
-class AtspiElementActions : public ::testing::Test {
+class AtspiElementActions : public AppOnBusTest {
  protected:
-  void SetUp() override {
-    desktop_ = x11::test_desktop();
-    ASSERT_NE(desktop_, nullptr);
-    app_ = start_target(*desktop_);
-    ASSERT_TRUE(app_);
-    engine_ = open_engine();
-    ASSERT_TRUE(engine_);
-    ASSERT_TRUE(wait_registered(*engine_, app_->process->pid()));
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(bring_up_target()); }
 
   TreeSnapshot snapshot() {
     Result<TreeSnapshot> taken = take_snapshot(*engine_, app_->key(), {});
@@ -50,10 +40,6 @@ class AtspiElementActions : public ::testing::Test {
   bool reports(const std::string& line) {
     return app_->process->wait_for_line(line, 3s).has_value();
   }
-
-  x11::PrivateDesktop* desktop_ = nullptr;
-  std::optional<RunningApp> app_;
-  std::unique_ptr<Engine> engine_;
 };
 
 TEST_F(AtspiElementActions, EachActionChangesTheApplication) {

@@ -5,31 +5,18 @@
 
 #include "platform/atspi/menus.h"
 #include "support/atspi_target.h"
-#include "x11_support/test_desktop.h"
 
 namespace qf::test::atspi {
 namespace {
 
 using namespace std::chrono_literals;
 
-class AtspiMenus : public ::testing::Test {
+class AtspiMenus : public AppOnBusTest {
  protected:
-  void SetUp() override {
-    desktop_ = x11::test_desktop();
-    ASSERT_NE(desktop_, nullptr);
-    app_ = start_target(*desktop_);
-    ASSERT_TRUE(app_);
-    engine_ = open_engine();
-    ASSERT_TRUE(engine_);
-    ASSERT_TRUE(wait_registered(*engine_, app_->process->pid()));
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(bring_up_target()); }
   MenuResult choose(const std::vector<std::string>& path) {
     return qf::atspi::operate_menu(*engine_, app_->key(), path);
   }
-
-  x11::PrivateDesktop* desktop_ = nullptr;
-  std::optional<RunningApp> app_;
-  std::unique_ptr<qf::atspi::Engine> engine_;
 };
 
 TEST_F(AtspiMenus, CommandRunsAndCheckItemReportsItsMark) {

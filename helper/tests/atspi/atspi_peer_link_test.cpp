@@ -9,14 +9,15 @@
 
 #include "platform/atspi/peer_link.h"
 #include "support/atspi_target.h"
-#include "x11_support/test_desktop.h"
 
 namespace qf::test::atspi {
 namespace {
 
 using namespace std::chrono_literals;
 
-TEST(AtspiPeerLink, OnlyLocalSocketAddressesAreOpened) {
+class AtspiPeerLink : public AppOnBusTest {};
+
+TEST_F(AtspiPeerLink, OnlyLocalSocketAddressesAreOpened) {
   struct Case {
     const char* address;
     bool accepted;
@@ -37,18 +38,12 @@ TEST(AtspiPeerLink, OnlyLocalSocketAddressesAreOpened) {
   }
 }
 
-TEST(AtspiPeerLink, KeptOnlyWithTheApplicationAtTheOtherEndAndBoundedWhenItStops) {
-  x11::PrivateDesktop* desktop = x11::test_desktop();
-  ASSERT_NE(desktop, nullptr);
-  std::optional<RunningApp> app = start_target(*desktop);
-  ASSERT_TRUE(app);
-  auto engine = open_engine();
-  ASSERT_TRUE(engine);
-  const pid_t pid = app->process->pid();
-  ASSERT_TRUE(wait_registered(*engine, pid));
-  const std::optional<std::string> name = engine->application_of(pid);
+TEST_F(AtspiPeerLink, KeptOnlyWithTheApplicationAtTheOtherEndAndBoundedWhenItStops) {
+  ASSERT_NO_FATAL_FAILURE(bring_up_target());
+  const pid_t pid = app_->process->pid();
+  const std::optional<std::string> name = engine_->application_of(pid);
   ASSERT_TRUE(name);
-  qf::atspi::Variant reply = engine->bus().call_service(
+  qf::atspi::Variant reply = engine_->bus().call_service(
       name->c_str(), qf::atspi::kRootPath, "org.a11y.atspi.Application",
       "GetApplicationBusAddress", nullptr, "(s)");
   ASSERT_TRUE(reply);
@@ -70,11 +65,11 @@ TEST(AtspiPeerLink, KeptOnlyWithTheApplicationAtTheOtherEndAndBoundedWhenItStops
   EXPECT_FALSE(qf::atspi::open_peer_link(address, getpid(), 250));
 
   // A stopped application accepts the connection but never answers the handshake.
-  app->process->send_signal(SIGSTOP);
+  app_->process->send_signal(SIGSTOP);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(qf::atspi::open_peer_link(address, pid, 250));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
-  app->process->send_signal(SIGCONT);
+  app_->process->send_signal(SIGCONT);
 }
 
 }  // namespace

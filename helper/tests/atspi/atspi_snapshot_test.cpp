@@ -7,7 +7,6 @@
 
 #include "platform/atspi/snapshot.h"
 #include "support/atspi_target.h"
-#include "x11_support/test_desktop.h"
 
 namespace qf::test::atspi {
 namespace {
@@ -15,16 +14,12 @@ namespace {
 using namespace std::chrono_literals;
 using qf::atspi::take_snapshot;
 
-TEST(AtspiSnapshot, TargetWindowHasTheMacsVocabularyNumberingAndRootPixelBounds) {
-  x11::PrivateDesktop* desktop = x11::test_desktop();
-  ASSERT_NE(desktop, nullptr);
-  std::optional<RunningApp> app = start_target(*desktop);
-  ASSERT_TRUE(app);
-  auto engine = open_engine();
-  ASSERT_TRUE(engine);
-  ASSERT_TRUE(wait_registered(*engine, app->process->pid()));
+class AtspiSnapshot : public AppOnBusTest {};
 
-  Result<TreeSnapshot> snapshot = take_snapshot(*engine, app->key(), {});
+TEST_F(AtspiSnapshot, TargetWindowHasTheMacsVocabularyNumberingAndRootPixelBounds) {
+  ASSERT_NO_FATAL_FAILURE(bring_up_target());
+
+  Result<TreeSnapshot> snapshot = take_snapshot(*engine_, app_->key(), {});
   ASSERT_TRUE(snapshot.ok()) << wire_string(snapshot.error());
   EXPECT_EQ(snapshot->window_title, "Target");
   EXPECT_EQ(snapshot->root.role, "AXWindow");
@@ -56,7 +51,8 @@ TEST(AtspiSnapshot, TargetWindowHasTheMacsVocabularyNumberingAndRootPixelBounds)
 
   // The window's bounds are where the window manager placed it, frame included; the
   // button's lie inside it, where X says the button's pixels are.
-  const std::optional<x11::Rectangle> client = x11::client_rectangle(desktop->display(), app->window);
+  const std::optional<x11::Rectangle> client =
+      x11::client_rectangle(desktop_->display(), app_->window);
   ASSERT_TRUE(client);
   const auto& window = snapshot->window_bounds;
   EXPECT_LE(window[0], client->x);
@@ -72,14 +68,8 @@ TEST(AtspiSnapshot, TargetWindowHasTheMacsVocabularyNumberingAndRootPixelBounds)
   EXPECT_GT(b[3], 10);
 }
 
-TEST(AtspiSnapshot, BudgetsCutTheTreeAndSayWhere) {
-  x11::PrivateDesktop* desktop = x11::test_desktop();
-  ASSERT_NE(desktop, nullptr);
-  std::optional<RunningApp> app = start_target(*desktop);
-  ASSERT_TRUE(app);
-  auto engine = open_engine();
-  ASSERT_TRUE(engine);
-  ASSERT_TRUE(wait_registered(*engine, app->process->pid()));
+TEST_F(AtspiSnapshot, BudgetsCutTheTreeAndSayWhere) {
+  ASSERT_NO_FATAL_FAILURE(bring_up_target());
   const struct {
     SnapshotLimits limits;
     uint32_t most_nodes;
@@ -88,7 +78,7 @@ TEST(AtspiSnapshot, BudgetsCutTheTreeAndSayWhere) {
       {{std::nullopt, 1, true}, 1},  // the root alone
   };
   for (const auto& c : cases) {
-    Result<TreeSnapshot> snapshot = take_snapshot(*engine, app->key(), c.limits);
+    Result<TreeSnapshot> snapshot = take_snapshot(*engine_, app_->key(), c.limits);
     ASSERT_TRUE(snapshot.ok());
     EXPECT_TRUE(snapshot->truncated);
     EXPECT_LE(snapshot->node_count, c.most_nodes);
@@ -99,15 +89,9 @@ TEST(AtspiSnapshot, BudgetsCutTheTreeAndSayWhere) {
 
 // A GTK application Debian ships, read as it comes: every kept node numbered and placed
 // inside its window, the tree not cut.
-TEST(AtspiSnapshot, DebianGtkApplication) {
-  x11::PrivateDesktop* desktop = x11::test_desktop();
-  ASSERT_NE(desktop, nullptr);
-  std::optional<RunningApp> app = start_app(*desktop, {"gtk3-widget-factory"}, "");
-  ASSERT_TRUE(app);
-  auto engine = open_engine();
-  ASSERT_TRUE(engine);
-  ASSERT_TRUE(wait_registered(*engine, app->process->pid()));
-  Result<TreeSnapshot> snapshot = take_snapshot(*engine, app->key(), {});
+TEST_F(AtspiSnapshot, DebianGtkApplication) {
+  ASSERT_NO_FATAL_FAILURE(bring_up_app({"gtk3-widget-factory"}, ""));
+  Result<TreeSnapshot> snapshot = take_snapshot(*engine_, app_->key(), {});
   ASSERT_TRUE(snapshot.ok()) << wire_string(snapshot.error());
   EXPECT_FALSE(snapshot->truncated);
   EXPECT_GT(snapshot->node_count, 50u);

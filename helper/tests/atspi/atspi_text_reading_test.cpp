@@ -6,7 +6,6 @@
 #include "platform/atspi/snapshot.h"
 #include "platform/atspi/text_reading.h"
 #include "support/atspi_target.h"
-#include "x11_support/test_desktop.h"
 
 namespace qf::test::atspi {
 namespace {
@@ -15,16 +14,10 @@ using namespace std::chrono_literals;
 using qf::atspi::read_element_text;
 using qf::atspi::take_snapshot;
 
-class AtspiTextReading : public ::testing::Test {
+class AtspiTextReading : public AppOnBusTest {
  protected:
   void SetUp() override {
-    desktop_ = x11::test_desktop();
-    ASSERT_NE(desktop_, nullptr);
-    app_ = start_target(*desktop_, {"--rows", "40"});
-    ASSERT_TRUE(app_);
-    engine_ = open_engine();
-    ASSERT_TRUE(engine_);
-    ASSERT_TRUE(wait_registered(*engine_, app_->process->pid()));
+    ASSERT_NO_FATAL_FAILURE(bring_up_target({"--rows", "40"}));
     Result<TreeSnapshot> taken = take_snapshot(*engine_, app_->key(), {});
     ASSERT_TRUE(taken.ok());
     tree_ = std::move(*taken);
@@ -33,9 +26,6 @@ class AtspiTextReading : public ::testing::Test {
     return read_element_text(*engine_, app_->key(), *locator_of(tree_, node->ref), max_bytes);
   }
 
-  x11::PrivateDesktop* desktop_ = nullptr;
-  std::optional<RunningApp> app_;
-  std::unique_ptr<qf::atspi::Engine> engine_;
   TreeSnapshot tree_;
 };
 

@@ -21,6 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 using qf::atspi::take_snapshot;
 
+class AtspiToolkits : public AppOnBusTest {};
+
 // Clicks the middle of a node's bounds (relative to the snapshot's window), as a host would.
 void click_middle_of(x11::XDisplay* display, const TreeSnapshot& snapshot, const A11yNode& node) {
   const auto& window = snapshot.window_bounds;
@@ -32,7 +34,7 @@ void click_middle_of(x11::XDisplay* display, const TreeSnapshot& snapshot, const
   XFlush(display);
 }
 
-TEST(AtspiToolkits, TypeNamesAreNoNames) {
+TEST_F(AtspiToolkits, TypeNamesAreNoNames) {
   struct Case {
     const char* name;
     bool type_name;
@@ -47,7 +49,7 @@ TEST(AtspiToolkits, TypeNamesAreNoNames) {
   }
 }
 
-TEST(AtspiToolkits, ActionNamesInTheHostsVocabulary) {
+TEST_F(AtspiToolkits, ActionNamesInTheHostsVocabulary) {
   struct Case {
     const char* name;
     std::optional<std::string> host_name;
@@ -63,22 +65,16 @@ TEST(AtspiToolkits, ActionNamesInTheHostsVocabulary) {
   }
 }
 
-TEST(AtspiToolkits, Gtk4TreeHasNoTypeNamesAndBoundsOnScreen) {
+TEST_F(AtspiToolkits, Gtk4TreeHasNoTypeNamesAndBoundsOnScreen) {
 #ifndef QF_GTK4_TARGET
   GTEST_SKIP() << "GTK 4 is not installed (libgtk-4-dev), so there is no GTK 4 window to read";
 #else
-  x11::PrivateDesktop* desktop = x11::test_desktop();
-  ASSERT_NE(desktop, nullptr);
-  std::optional<RunningApp> app = start_app(*desktop, {QF_GTK4_TARGET});
-  ASSERT_TRUE(app);
-  auto engine = open_engine();
-  ASSERT_TRUE(engine);
-  ASSERT_TRUE(wait_registered(*engine, app->process->pid()));
+  ASSERT_NO_FATAL_FAILURE(bring_up_app({QF_GTK4_TARGET}, "ready"));
 
   // Without static texts a button's label becomes its title, as it does only when the label
   // does not look operable for the clipboard shortcuts GTK 4 lists on every label.
   Result<TreeSnapshot> snapshot =
-      take_snapshot(*engine, app->key(), SnapshotLimits{std::nullopt, std::nullopt, false});
+      take_snapshot(*engine_, app_->key(), SnapshotLimits{std::nullopt, std::nullopt, false});
   ASSERT_TRUE(snapshot.ok()) << wire_string(snapshot.error());
   EXPECT_EQ(snapshot->window_title, "Target4");
   for (const A11yNode* node : all_nodes(snapshot->root)) {
@@ -97,26 +93,20 @@ TEST(AtspiToolkits, Gtk4TreeHasNoTypeNamesAndBoundsOnScreen) {
   });
   ASSERT_NE(icon, nullptr);
 
-  click_middle_of(desktop->display(), *snapshot, *press);
-  EXPECT_TRUE(app->process->wait_for_line("button pressed 1", 5s));
-  click_middle_of(desktop->display(), *snapshot, *icon);
-  EXPECT_TRUE(app->process->wait_for_line("icon pressed 1", 5s));
+  click_middle_of(desktop_->display(), *snapshot, *press);
+  EXPECT_TRUE(app_->process->wait_for_line("button pressed 1", 5s));
+  click_middle_of(desktop_->display(), *snapshot, *icon);
+  EXPECT_TRUE(app_->process->wait_for_line("icon pressed 1", 5s));
 #endif
 }
 
-TEST(AtspiToolkits, ScaledGtk3BoundsAreRootPixels) {
-  x11::PrivateDesktop* desktop = x11::test_desktop();
-  ASSERT_NE(desktop, nullptr);
-  std::optional<RunningApp> app = start_app(
-      *desktop, {"/usr/bin/env", "GDK_SCALE=2", QF_GTK_TARGET, "--at", "50", "50", "--rows", "20"});
-  ASSERT_TRUE(app);
-  auto engine = open_engine();
-  ASSERT_TRUE(engine);
-  ASSERT_TRUE(wait_registered(*engine, app->process->pid()));
+TEST_F(AtspiToolkits, ScaledGtk3BoundsAreRootPixels) {
+  ASSERT_NO_FATAL_FAILURE(bring_up_app(
+      {"/usr/bin/env", "GDK_SCALE=2", QF_GTK_TARGET, "--at", "50", "50", "--rows", "20"}, "ready"));
 
-  Result<TreeSnapshot> snapshot = take_snapshot(*engine, app->key(), {});
+  Result<TreeSnapshot> snapshot = take_snapshot(*engine_, app_->key(), {});
   ASSERT_TRUE(snapshot.ok()) << wire_string(snapshot.error());
-  const std::optional<x11::Rectangle> client = x11::client_rectangle(desktop->display(), app->window);
+  const std::optional<x11::Rectangle> client = x11::client_rectangle(desktop_->display(), app_->window);
   ASSERT_TRUE(client);
   // The window's bounds hold its client area in X's own pixels, not half of it.
   const auto& window = snapshot->window_bounds;
@@ -126,8 +116,8 @@ TEST(AtspiToolkits, ScaledGtk3BoundsAreRootPixels) {
   const A11yNode* button = find_role(snapshot->root, "AXButton", "Press me");
   ASSERT_NE(button, nullptr);
   ASSERT_TRUE(button->bounds);
-  click_middle_of(desktop->display(), *snapshot, *button);
-  EXPECT_TRUE(app->process->wait_for_line("button pressed 1", 5s));
+  click_middle_of(desktop_->display(), *snapshot, *button);
+  EXPECT_TRUE(app_->process->wait_for_line("button pressed 1", 5s));
 }
 
 }  // namespace

@@ -16,13 +16,6 @@
 
 namespace qf::atspi {
 
-inline constexpr uint32_t kDefaultMaxNodes = 1500;
-inline constexpr uint32_t kMaxNodesCap = 4000;
-inline constexpr uint32_t kDefaultMaxDepth = 25;
-inline constexpr uint32_t kMaxDepthCap = 48;
-inline constexpr uint64_t kSizeEstimateBudget = 0x1FFFFF;
-inline constexpr uint32_t kHierarchyDepthLimit = 96;
-
 // The target window reached: its application's tree, its frame and the X window's facts.
 struct OpenedWindow {
   std::unique_ptr<AppTree> tree;

@@ -1,5 +1,7 @@
-// The walk behind a snapshot: the Mac's walk over an application's cached tree. Internal to
-// the snapshot; separate so its rules can be read alone.
+// The walk behind a snapshot on AT-SPI: reads an application's cached tree node by node (what
+// is not showing is pruned, only a kept node's extents are asked) and leaves what becomes of
+// each node to the snapshot's rules (platform/snapshot_rules.h). Internal to the snapshot;
+// separate so its reading can be read alone.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +12,14 @@
 
 #include "platform/atspi/app_tree.h"
 #include "platform/atspi/frame_match.h"
+#include "platform/snapshot_rules.h"
 #include "protocol/a11y_tree.h"
 
 namespace qf::atspi {
 
-struct SnapshotWalk {
+struct SnapshotWalk : SnapshotWalkState {
   SnapshotWalk(AppTree& tree, const BoundsMapping& mapping, const RootRect& window,
                const SnapshotLimits& limits);
-  bool budget_exhausted() const;
 
   AppTree& tree;
   BoundsMapping mapping;
@@ -25,18 +27,8 @@ struct SnapshotWalk {
   // Toolkits that mark what is on screen as showing get everything else pruned; some (GTK 4)
   // leave the state out, and then only what is not even visible is pruned.
   bool prune_by_showing = true;
-  std::vector<NodeLocator> locators;
   // Kept nodes whose bounds are read once the walk is done, all at once: ref and path.
   std::vector<std::pair<uint32_t, std::string>> placed;
-  std::vector<std::string> pending_texts;
-  uint64_t size_estimate = 0;
-  uint32_t max_nodes = 0;
-  uint32_t max_depth = 0;
-  uint32_t numbered = 0;
-  uint32_t folded = 0;
-  bool include_static = true;
-  bool truncated = false;
-  bool out_of_time = false;
 };
 
 // Before the walk: what build_node will read of each node it may build (action names, the

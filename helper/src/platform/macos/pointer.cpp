@@ -1,5 +1,7 @@
-#include "platform/macos/pointer.h"
-
+// Pointer event synthesis on the Mac (the pointer half of platform/input.h, and
+// window_at_desktop_offset of platform/desktop_state.h): moves the pointer, clicks and
+// scrolls on the user's desktop, under the pointer's rules (platform/pointer_rules.h). Every
+// event comes from a fresh event source of the HID system state.
 #include <cstdlib>
 #include <utility>
 
@@ -7,6 +9,7 @@
 #include "platform/frameworks.h"
 #include "platform/macos/pointer_events.h"
 #include "platform/macos/system_state.h"
+#include "platform/pointer_rules.h"
 
 namespace qf {
 namespace {
@@ -39,36 +42,21 @@ Status click(HeldButtons& held, const HostIdentity& host, const Click& action, C
              const PointerDesktopState& recorded, uint64_t expected_window) {
   const ButtonEvents button = button_events(action.button);
   QF_TRY(recheck_pointer_target(host, recorded, expected_window));
-
-  const std::size_t held_before = held.size();
-  held.push_back(HeldButton{action.button});
-  const Status pressed = post_mouse_event(button.press, at, button.number);
-  const Status still_valid = recheck_pointer_target(host, recorded, expected_window);
-  // The release goes out whatever happened since the press: a button is never left down
-  // because the desktop changed or the screen locked under it.
-  const Status released = post_mouse_event(button.release, at, button.number);
-  // The pair stays held only when the button went down and could not be let up; the next
-  // pointer action or the end of the open state releases it.
-  if (released.ok() || !pressed.ok()) held.resize(held_before);
-
-  if (!pressed.ok()) return pressed;
-  if (!still_valid.ok()) return still_valid;
-  return released;
+  return press_and_release(held, action.button, host, recorded, expected_window,
+                           [&](bool down) {
+                             return post_mouse_event(down ? button.press : button.release, at,
+                                                     button.number);
+                           });
 }
 
-// |delta| line steps of one wheel, the guard and a recheck before each; the first failure
-// stops them.
 Status scroll_wheel(int16_t delta, bool vertical, const HostIdentity& host,
                     const PointerDesktopState& recorded, uint64_t expected_window,
                     const EventGuard& before_step) {
-  // A positive delta scrolls the content up/left: the wheel turns towards the user.
-  const int32_t step = delta > 0 ? -1 : 1;
-  for (int i = 0; i < std::abs(static_cast<int>(delta)); ++i) {
-    QF_TRY(ask(before_step));
-    QF_TRY(recheck_pointer_target(host, recorded, expected_window));
-    QF_TRY(vertical ? post_scroll_step(step, 0) : post_scroll_step(0, step));
-  }
-  return {};
+  // Towards the user is a negative line step here.
+  return wheel_steps(delta, host, recorded, expected_window, before_step, [&](int sign) {
+    const int32_t step = -sign;
+    return vertical ? post_scroll_step(step, 0) : post_scroll_step(0, step);
+  });
 }
 
 }  // namespace
@@ -98,26 +86,10 @@ Result<PointerArrival> move_pointer(ScreenPoint target) {
   return PointerArrival{DesktopPoint{aimed.x, aimed.y}, *under};
 }
 
-Status recheck_pointer_target(const HostIdentity& host, const PointerDesktopState& recorded,
-                              uint64_t expected_window) {
-  // First: behind a locked screen every other reading describes a desktop nobody sees.
-  if (screen_locked()) return ErrorCode::screen_locked;
-  auto fresh = pointer_desktop_snapshot();  // the origin takes no part in the comparison
-  QF_TRY(fresh);
-  QF_TRY(explained(compare_pointer_desktop(recorded, *fresh), "desktop",
-                   [&] { return desktop_difference(recorded, *fresh); }));
+Result<DesktopPoint> pointer_desktop_location() {
   auto location = pointer_location();
   QF_TRY(location);
-  auto under_pointer = window_at_point(location->x, location->y);
-  QF_TRY(under_pointer);
-  if (under_pointer->window != expected_window) {
-    return refused(ErrorCode::target_not_foreground, "window_under_pointer", [&] {
-      return window_under_point(location->x, location->y, expected_window, *under_pointer);
-    });
-  }
-  auto host_windows = host_window_numbers(host);
-  QF_TRY(host_windows);
-  return check_pointer_target(host, *under_pointer, fresh->state.foreground, *host_windows);
+  return DesktopPoint{location->x, location->y};
 }
 
 Status perform_pointer_action(HeldButtons& held, const HostIdentity& host, const Action& action,

@@ -4,7 +4,7 @@
 
 #include "diagnostics/request_counters.h"
 #include "platform/macos/cf_ref.h"
-#include "platform/clock.h"
+#include "platform/pointer_rules.h"
 
 namespace qf {
 namespace {
@@ -44,16 +44,8 @@ Status post_mouse_event(CGEventType type, CGPoint location, CGMouseButton button
 
 Result<CGPoint> move_pointer_to(CGPoint target) {
   QF_TRY(post_mouse_event(kCGEventMouseMoved, target, kCGMouseButtonLeft));
-  const timespec posted = uptime_now();
-  while (true) {
-    auto location = pointer_location();
-    QF_TRY(location);
-    if (pointer_arrived(*location, target) ||
-        elapsed_ms(posted, uptime_now()) >= kPointerSettleLimitMs) {
-      return location;
-    }
-    pause_ns(kPointerSettleIntervalNs);
-  }
+  return settle_pointer([] { return pointer_location(); },
+                        [&](CGPoint location) { return pointer_arrived(location, target); });
 }
 
 // The variadic creator has been there since macOS 10.5; its fixed-arity twin only since 10.13.

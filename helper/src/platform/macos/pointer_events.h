@@ -12,10 +12,6 @@
 
 namespace qf {
 
-// How long a move may take to show in the read-back location, and how often it is re-read.
-inline constexpr uint64_t kPointerSettleLimitMs = 20;
-inline constexpr uint64_t kPointerSettleIntervalNs = 2000000;
-
 // The current pointer location in global points, read from a new event.
 Result<CGPoint> pointer_location();
 // Within half a point of the target on both axes: the pointer may sit on the nearest pixel.

@@ -13,6 +13,7 @@
 #include "platform/desktop_state.h"
 #include "platform/frameworks.h"
 #include "platform/host_side.h"
+#include "platform/pointer_rules.h"
 #include "protocol/desktop_records.h"
 #include "protocol/result.h"
 
@@ -44,6 +45,6 @@ inline WindowKey window_key_of(const WindowServerRow& row) {
 
 // The window server's row of the foreground window; nullopt when there is none.
 Result<std::optional<WindowServerRow>> foreground_window_row();
-Result<WindowKey> window_at_point(double x, double y);  // target_not_foreground when none
+// window_at_point, the pointer recheck's: platform/pointer_rules.h.
 
 }  // namespace qf

@@ -2,7 +2,6 @@
 // suspended as the Mac's uptime clock does, and nanosleep.
 #include "platform/clock.h"
 
-#include <cerrno>
 #include <time.h>
 
 namespace qf {
@@ -13,13 +12,6 @@ timespec uptime_now() {
   return now;
 }
 
-void pause_ns(uint64_t ns) {
-  timespec remaining{static_cast<time_t>(ns / 1000000000ULL),
-                     static_cast<long>(ns % 1000000000ULL)};
-  while (true) {
-    timespec requested = remaining;
-    if (nanosleep(&requested, &remaining) == 0 || errno != EINTR) return;
-  }
-}
+void pause_ns(uint64_t ns) { pause_ns_with(nanosleep, ns); }
 
 }  // namespace qf

@@ -1,18 +1,17 @@
-// Pointer synthesis on X11, with the same checks before every event as on a Mac: the lock,
-// the desktop against the capture's, the window under the pointer, the host's windows.
-#include <cstdlib>
+// Pointer synthesis on X11, under the pointer's rules (platform/pointer_rules.h): the same
+// checks before every event as on a Mac, the lock, the desktop against the capture's, the
+// window under the pointer, the host's windows.
 #include <utility>
 
 #include "diagnostics/refusal_details.h"
 #include "platform/desktop_state.h"
-#include "platform/host_side.h"
 #include "platform/input.h"
+#include "platform/pointer_rules.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/pointer_events.h"
 #include "platform/x11/windows.h"
 
 namespace qf {
-namespace {
 
 // The window under a root point, as the pointer checks compare it.
 Result<WindowKey> window_at_point(double x, double y) {
@@ -27,33 +26,13 @@ Result<WindowKey> window_at_point(double x, double y) {
   return *under;
 }
 
+Result<DesktopPoint> pointer_desktop_location() { return x11::pointer_location(); }
+
+namespace {
+
 DesktopPoint global_point(const DesktopTopology& topology, ScreenPoint target) {
   return DesktopPoint{static_cast<double>(topology.origin_x) + target.x,
                       static_cast<double>(topology.origin_y) + target.y};
-}
-
-// screen_locked first, then the desktop against the recorded one, the window under the
-// pointer and the host's windows.
-Status recheck_pointer_target(const HostIdentity& host, const PointerDesktopState& recorded,
-                              uint64_t expected_window) {
-  // Behind a locked screen every other reading describes a desktop nobody sees.
-  if (screen_locked()) return ErrorCode::screen_locked;
-  auto fresh = pointer_desktop_snapshot();
-  QF_TRY(fresh);
-  QF_TRY(explained(compare_pointer_desktop(recorded, *fresh), "desktop",
-                   [&] { return desktop_difference(recorded, *fresh); }));
-  auto location = x11::pointer_location();
-  QF_TRY(location);
-  auto under_pointer = window_at_point(location->x, location->y);
-  QF_TRY(under_pointer);
-  if (under_pointer->window != expected_window) {
-    return refused(ErrorCode::target_not_foreground, "window_under_pointer", [&] {
-      return window_under_point(location->x, location->y, expected_window, *under_pointer);
-    });
-  }
-  auto host_windows = host_window_numbers(host);
-  QF_TRY(host_windows);
-  return check_pointer_target(host, *under_pointer, fresh->state.foreground, *host_windows);
 }
 
 Status click(HeldButtons& held, const HostIdentity& host, const Click& action, DesktopPoint at,
@@ -64,32 +43,16 @@ Status click(HeldButtons& held, const HostIdentity& host, const Click& action, D
   auto location = x11::pointer_location();
   QF_TRY(location);
   if (!x11::pointer_arrived(*location, at)) return ErrorCode::target_not_foreground;
-
-  const std::size_t held_before = held.size();
-  held.push_back(HeldButton{action.button});
-  const Status pressed = x11::post_button(number, true);
-  const Status still_valid = recheck_pointer_target(host, recorded, expected_window);
-  // The release goes out whatever happened since the press: a button is never left down
-  // because the desktop changed or the screen locked under it.
-  const Status released = x11::post_button(number, false);
-  if (released.ok() || !pressed.ok()) held.resize(held_before);
-
-  if (!pressed.ok()) return pressed;
-  if (!still_valid.ok()) return still_valid;
-  return released;
+  return press_and_release(held, action.button, host, recorded, expected_window,
+                           [&](bool down) { return x11::post_button(number, down); });
 }
 
 Status scroll_wheel(int16_t delta, bool vertical, const HostIdentity& host,
                     const PointerDesktopState& recorded, uint64_t expected_window,
                     const EventGuard& before_step) {
-  // A positive delta scrolls the content up/left: the wheel turns towards the user.
-  const int step = delta > 0 ? 1 : -1;
-  for (int i = 0; i < std::abs(static_cast<int>(delta)); ++i) {
-    QF_TRY(ask(before_step));
-    QF_TRY(recheck_pointer_target(host, recorded, expected_window));
-    QF_TRY(vertical ? x11::post_wheel_step(step, 0) : x11::post_wheel_step(0, step));
-  }
-  return {};
+  return wheel_steps(delta, host, recorded, expected_window, before_step, [&](int sign) {
+    return vertical ? x11::post_wheel_step(sign, 0) : x11::post_wheel_step(0, sign);
+  });
 }
 
 }  // namespace

@@ -1,15 +1,11 @@
 #include "platform/x11/pointer_events.h"
 
-#include <chrono>
-#include <thread>
-
 #include "diagnostics/request_counters.h"
+#include "platform/pointer_rules.h"
 #include "platform/x11/connection.h"
 
 namespace qf::x11 {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 Status flushed(Display* display, ErrorTrap& trap) {
   if (trap.failed()) return connection_lost() ? ErrorCode::x11_unavailable : ErrorCode::x11_action_failed;
@@ -49,16 +45,8 @@ Result<DesktopPoint> move_pointer_to(DesktopPoint target) {
                        CurrentTime);
   QF_TRY(flushed(*display, trap));
   count_event_posted();
-  const auto posted = Clock::now();
-  while (true) {
-    auto location = pointer_location();
-    QF_TRY(location);
-    if (pointer_arrived(*location, target) ||
-        Clock::now() - posted >= std::chrono::milliseconds(kPointerSettleLimitMs)) {
-      return location;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPointerSettleIntervalMs));
-  }
+  return settle_pointer([] { return pointer_location(); },
+                        [&](DesktopPoint location) { return pointer_arrived(location, target); });
 }
 
 unsigned int button_number(MouseButton button) {

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include "x11_support/test_desktop.h"
+
 namespace qf::test::atspi {
 
 using namespace std::chrono_literals;
@@ -38,6 +40,26 @@ std::optional<RunningApp> start_target(x11::PrivateDesktop& desktop,
   std::vector<std::string> arguments = {QF_GTK_TARGET, "--at", "100", "100"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   return start_app(desktop, arguments);
+}
+
+void AppOnBusTest::bring_up_target(const std::vector<std::string>& extra) {
+  bring_up([&](x11::PrivateDesktop& desktop) { return start_target(desktop, extra); });
+}
+
+void AppOnBusTest::bring_up_app(const std::vector<std::string>& arguments,
+                                const std::string& ready_line) {
+  bring_up([&](x11::PrivateDesktop& desktop) { return start_app(desktop, arguments, ready_line); });
+}
+
+void AppOnBusTest::bring_up(
+    const std::function<std::optional<RunningApp>(x11::PrivateDesktop&)>& start) {
+  desktop_ = x11::test_desktop();
+  ASSERT_NE(desktop_, nullptr);
+  app_ = start(*desktop_);
+  ASSERT_TRUE(app_);
+  engine_ = open_engine();
+  ASSERT_TRUE(engine_);
+  ASSERT_TRUE(wait_registered(*engine_, app_->process->pid()));
 }
 
 bool DetachedApp::wait_for_line(const std::string& part, std::chrono::milliseconds limit) const {

@@ -4,6 +4,8 @@
 // nodes in a snapshot.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -54,6 +56,25 @@ std::unique_ptr<qf::atspi::Engine> open_engine();
 // so on its own time after its window is up).
 bool wait_registered(qf::atspi::Engine& engine, int32_t pid,
                      std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+// How most suites begin: an application up on the test program's desktop, the engine open
+// with this process as the host, and the application registered on the accessibility bus.
+// Call the bring_up functions through ASSERT_NO_FATAL_FAILURE: a step that fails ends the
+// test there, saying which.
+class AppOnBusTest : public ::testing::Test {
+ protected:
+  // Our GTK 3 test application, as start_target starts it.
+  void bring_up_target(const std::vector<std::string>& extra = {});
+  // Any application, as start_app starts it.
+  void bring_up_app(const std::vector<std::string>& arguments, const std::string& ready_line);
+
+  x11::PrivateDesktop* desktop_ = nullptr;
+  std::optional<RunningApp> app_;
+  std::unique_ptr<qf::atspi::Engine> engine_;
+
+ private:
+  void bring_up(const std::function<std::optional<RunningApp>(x11::PrivateDesktop&)>& start);
+};
 
 // The first node, in pre-order, for which `match` holds.
 const A11yNode* find_node(const A11yNode& root, const std::function<bool(const A11yNode&)>& match);

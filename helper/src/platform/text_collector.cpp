@@ -1,4 +1,4 @@
-#include "platform/macos_ax/text_collector.h"
+#include "platform/text_collector.h"
 
 #include "protocol/unicode_text.h"
 
