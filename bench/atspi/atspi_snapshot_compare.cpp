@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
     const uint64_t trips_before = qf::request_counters().round_trips;
     const auto start = std::chrono::steady_clock::now();
     qf::Result<qf::TreeSnapshot> snapshot = qf::atspi::take_snapshot(*engine, app->key(), {});
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
     if (!snapshot.ok()) return 1;
     const uint64_t trips = qf::request_counters().round_trips - trips_before;
     nodes = snapshot->node_count;
@@ -89,8 +91,8 @@ int main(int argc, char** argv) {
   walker->close_input();
 
   std::printf("gtk3-widget-factory, %d runs each, one after the other, medians\n", runs);
-  std::printf("  quillfern snapshot : %8.2f ms (%.2f to %.2f), %u nodes in the snapshot, %.2f round "
-              "trips per snapshot node, %.2f per node walked\n",
+  std::printf("  quillfern snapshot : %8.2f ms (%.2f to %.2f), %u nodes in the snapshot, "
+              "%.2f round trips per snapshot node, %.2f per node walked\n",
               median(times), lowest(times), highest(times), nodes, median(trips_per_node),
               median(trips_per_walked_node));
   std::printf("  pyatspi walk       : %8.2f ms (%.2f to %.2f), %d nodes walked\n",

@@ -185,9 +185,7 @@ int32_t AppTree::index_at_point(const std::string& path, int32_t x, int32_t y) {
 const Variant& AppTree::answer(Read read, const std::string& path) {
   auto key = std::make_pair(read, path);
   if (const auto known = answers_.find(key); known != answers_.end()) return known->second;
-  const AccessibilityBus::Call call = read_call(read, path);
-  Variant reply = bus_.call(ref(path), call.interface, call.method, call.arguments, call.reply_type);
-  return answers_.emplace(std::move(key), std::move(reply)).first->second;
+  return answers_.emplace(std::move(key), read_alone(bus_, ref(path), read)).first->second;
 }
 
 void AppTree::read_all(const std::vector<std::pair<Read, std::string>>& reads) {

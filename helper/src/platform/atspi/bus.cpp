@@ -24,6 +24,11 @@ void silence_glib() {
   (void)done;
 }
 
+// Floating arguments of a call that is not sent must still be released.
+void drop_arguments(GVariant* arguments) {
+  if (arguments != nullptr) g_variant_unref(g_variant_ref_sink(arguments));
+}
+
 Connection open_connection(const char* address) {
   if (address == nullptr || *address == '\0') return nullptr;
   GError* error = nullptr;
@@ -90,14 +95,9 @@ Variant AccessibilityBus::send(GDBusConnection* connection, const char* destinat
 
 Variant AccessibilityBus::call(const ObjectRef& object, const char* interface,
                                const char* method, GVariant* arguments, const char* reply_type) {
-  if (!may_ask(*this, object.app)) {
-    // Floating arguments that are not sent must still be released.
-    if (arguments != nullptr) g_variant_unref(g_variant_ref_sink(arguments));
-    return nullptr;
-  }
-  GDBusConnection* connection = connection_for(object.app);
+  GDBusConnection* connection = may_ask(*this, object.app) ? connection_for(object.app) : nullptr;
   if (connection == nullptr) {
-    if (arguments != nullptr) g_variant_unref(g_variant_ref_sink(arguments));
+    drop_arguments(arguments);
     return nullptr;
   }
   // Over a peer link the application is the only one at the other end: no destination.
@@ -166,10 +166,7 @@ std::vector<Variant> AccessibilityBus::call_all(const std::string& app,
     g_main_context_unref(context);
     if (timed_out) note_timeout(*this, app);
   }
-  // Floating arguments of calls not sent must still be released.
-  for (; next < calls.size(); ++next) {
-    if (calls[next].arguments != nullptr) g_variant_unref(g_variant_ref_sink(calls[next].arguments));
-  }
+  for (; next < calls.size(); ++next) drop_arguments(calls[next].arguments);
   return replies;
 }
 

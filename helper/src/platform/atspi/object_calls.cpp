@@ -48,7 +48,9 @@ std::vector<std::string> actions_of(const Variant& reply) {
   GVariantIter* list = nullptr;
   g_variant_get(reply.get(), "(a(sss))", &list);
   const gchar *name, *description, *keys;
-  while (g_variant_iter_next(list, "(&s&s&s)", &name, &description, &keys)) names.emplace_back(name);
+  while (g_variant_iter_next(list, "(&s&s&s)", &name, &description, &keys)) {
+    names.emplace_back(name);
+  }
   g_variant_iter_free(list);
   return names;
 }
@@ -73,14 +75,10 @@ std::optional<ValueRange> value_of(const Variant& reply) {
   return range;
 }
 
-namespace {
-
 Variant read_alone(AccessibilityBus& bus, const ObjectRef& object, Read read) {
   const AccessibilityBus::Call call = read_call(read, object.path);
   return bus.call(object, call.interface, call.method, call.arguments, call.reply_type);
 }
-
-}  // namespace
 
 std::optional<Extents> object_extents(AccessibilityBus& bus, const ObjectRef& object) {
   return extents_of(read_alone(bus, object, Read::extents));
