@@ -4,7 +4,7 @@
 // What the cache leaves open is read per object only when needed: the order of children whose
 // index the cache does not give (one GetChildren per such container), and objects the cache
 // does not hold at all (children of containers that manage their descendants, such as large
-// tables), read with the four calls that stand in for their cache entry.
+// tables: managed_children.cpp), read with the four calls that stand in for their cache entry.
 //
 // GTK 4 gives an object without a name of its own its widget's type name ("GtkMenuButton",
 // "AdwGizmo"); such a name says nothing to the user and would read as a label, so in a GTK 4

@@ -51,6 +51,9 @@ struct ObjectRef {
 inline constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
 inline constexpr const char* kNullPath = "/org/a11y/atspi/null";
 
+// Floating arguments of a call that is not sent must still be released.
+void drop_arguments(GVariant* arguments);
+
 class AccessibilityBus {
  public:
   // Connects to the session bus named by the environment and to the accessibility bus it
