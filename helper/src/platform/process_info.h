@@ -18,4 +18,11 @@ struct ProcessInfo {
 // about a negative pid.
 std::optional<ProcessInfo> read_process_info(int32_t pid);
 
+// Its start time alone: what tells a pid reused by another process apart.
+inline std::optional<uint64_t> process_start_us(int32_t pid) {
+  const std::optional<ProcessInfo> info = read_process_info(pid);
+  if (!info) return std::nullopt;
+  return info->start_us;
+}
+
 }  // namespace qf

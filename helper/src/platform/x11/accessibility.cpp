@@ -44,12 +44,7 @@ atspi::Engine* engine_for(const HostIdentity& host) {
     if (!display.ok()) return nullptr;
     engine = atspi::Engine::open(
         [](int32_t pid) { return descends_from_host(current_host(), pid); },
-        [](int32_t pid) -> std::optional<uint64_t> {
-          const std::optional<ProcessInfo> info = read_process_info(pid);
-          if (!info) return std::nullopt;
-          return info->start_us;
-        },
-        *display);
+        process_start_us, *display);
   }
   return engine.get();
 }

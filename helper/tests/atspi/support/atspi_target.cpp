@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "platform/process_info.h"
 #include "x11_support/test_desktop.h"
 
 namespace qf::test::atspi {
@@ -97,23 +97,12 @@ std::optional<DetachedApp> start_detached_target(x11::PrivateDesktop& desktop,
   return app;
 }
 
-std::optional<uint64_t> process_start_us(int32_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  // Field 22, the start time in clock ticks; fields 3 to 21 come first.
-  for (int i = 3; i <= 22 && rest >> field; ++i) {
-  }
-  if (field.empty()) return std::nullopt;
-  return std::stoull(field) * 1000000ULL / static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
-}
-
 std::unique_ptr<qf::atspi::Engine> open_engine() {
   const int32_t self = static_cast<int32_t>(getpid());
-  return qf::atspi::Engine::open([self](int32_t pid) { return pid == self; }, process_start_us);
+  // Start times as the platform reads them, so that the engine tells reused pids apart as it
+  // does in quillfern.
+  return qf::atspi::Engine::open([self](int32_t pid) { return pid == self; },
+                                 qf::process_start_us);
 }
 
 bool wait_registered(qf::atspi::Engine& engine, int32_t pid, std::chrono::milliseconds limit) {
