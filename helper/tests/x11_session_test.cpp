@@ -67,6 +67,19 @@ bool pressed_soon(TargetApp& app) {
   return app.process().wait_for_line("button pressed", 400ms).has_value();
 }
 
+// A click at the application's button that must be refused with `code`: the pointer not even
+// moved, and nothing pressed.
+void expect_click_refused(QuillfernSession& quillfern, XDisplay* display,
+                          const std::string& generation, TargetApp& app, const std::string& code) {
+  const std::optional<Rectangle> button = app.place("button");
+  ASSERT_TRUE(button);
+  const Pointer before = pointer_of(display);
+  const json acted = click_at(quillfern, generation, *button);
+  EXPECT_EQ(QuillfernSession::code_of(acted), code) << acted.dump();
+  EXPECT_EQ(pointer_of(display), before);
+  EXPECT_FALSE(pressed_soon(app));
+}
+
 TEST(X11Session, HelloNamesThePlatformAndOpenFindsTheHost) {
   PrivateDesktop* desktop = test_desktop();
   ASSERT_NE(desktop, nullptr);
@@ -165,26 +178,14 @@ TEST(X11Session, AWindowMovedOrRaisedAfterTheBindingIsRefusedWithNothingPosted) 
     SCOPED_TRACE("moved");
     const std::string generation = bind_left_monitor(quillfern);
     ASSERT_TRUE(move_window(display, app.window(), 260, 180, 5s));
-    auto button = app.place("button");
-    ASSERT_TRUE(button);
-    const Pointer before = pointer_of(display);
-    json acted = click_at(quillfern, generation, *button);
-    EXPECT_EQ(QuillfernSession::code_of(acted), "foreground_changed") << acted.dump();
-    EXPECT_EQ(pointer_of(display), before);
-    EXPECT_FALSE(pressed_soon(app));
+    expect_click_refused(quillfern, display, generation, app, "foreground_changed");
   }
   {
     SCOPED_TRACE("another window raised");
     const std::string generation = bind_left_monitor(quillfern);
     request_activation(display, other.window());
     ASSERT_TRUE(wait_until_active(display, other.window(), 5s));
-    auto button = app.place("button");
-    ASSERT_TRUE(button);
-    const Pointer before = pointer_of(display);
-    json acted = click_at(quillfern, generation, *button);
-    EXPECT_EQ(QuillfernSession::code_of(acted), "foreground_changed") << acted.dump();
-    EXPECT_EQ(pointer_of(display), before);
-    EXPECT_FALSE(pressed_soon(app));
+    expect_click_refused(quillfern, display, generation, app, "foreground_changed");
     EXPECT_FALSE(pressed_soon(other));
   }
 }
@@ -201,13 +202,7 @@ TEST(X11Session, ALockedScreenRefusesTheClickWithNothingPosted) {
   const std::string generation = bind_left_monitor(quillfern);
   ASSERT_TRUE(locker->write_input("lock\n"));
   ASSERT_TRUE(locker->wait_for_line("state: locked", 5s));
-  auto button = app.place("button");
-  ASSERT_TRUE(button);
-  const Pointer before = pointer_of(desktop->display());
-  json acted = click_at(quillfern, generation, *button);
-  EXPECT_EQ(QuillfernSession::code_of(acted), "screen_locked") << acted.dump();
-  EXPECT_EQ(pointer_of(desktop->display()), before);
-  EXPECT_FALSE(pressed_soon(app));
+  expect_click_refused(quillfern, desktop->display(), generation, app, "screen_locked");
   locker->send_signal(SIGTERM);
 }
 
