@@ -32,12 +32,21 @@ struct DisplayRect {
 
 struct DesktopTopology {
   std::vector<DisplayRect> monitors;     // sorted ascending
-  std::optional<uint32_t> generation;    // always absent on this platform
+  std::optional<uint32_t> generation;    // where the platform numbers its changes
   uint16_t root_width = 0;
   uint16_t root_height = 0;
   int32_t origin_x = 0;                  // smallest left edge, global points
   int32_t origin_y = 0;                  // smallest top edge, global points
 };
+
+// A display with area, in whole global points (or pixels), as the platform reports it.
+struct DisplayArea {
+  int64_t x = 0, y = 0, width = 0, height = 0;
+};
+// The topology of such displays (at least one): relative to the top-left corner of their
+// union, sorted, without a generation. Nothing when it does not fit the records: an origin
+// beyond 32 bits, an offset beyond 16, a size or the union's extent beyond 16 unsigned.
+std::optional<DesktopTopology> topology_of(const std::vector<DisplayArea>& displays);
 
 // A topology without its origin plus the foreground window: two readings that differ only in
 // where the union of the displays begins are equal.

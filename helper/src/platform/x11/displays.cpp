@@ -1,7 +1,6 @@
 #include "platform/x11/displays.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "platform/desktop_state.h"
 #include "platform/x11/connection.h"
@@ -84,9 +83,7 @@ Result<DesktopTopology> desktop_topology() {
   auto layout = x11::screen_layout(*display);
   QF_TRY(layout);
 
-  std::vector<x11::MonitorArea> shown;
-  int origin_x = INT_MAX;
-  int origin_y = INT_MAX;
+  std::vector<DisplayArea> shown;
   for (const x11::MonitorArea& m : layout->monitors) {
     const int left = std::max(m.x, 0);
     const int top = std::max(m.y, 0);
@@ -94,34 +91,11 @@ Result<DesktopTopology> desktop_topology() {
     const int bottom = std::min(m.y + m.height, layout->root_height);
     if (right <= left || bottom <= top) continue;
     shown.push_back({left, top, right - left, bottom - top});
-    origin_x = std::min(origin_x, left);
-    origin_y = std::min(origin_y, top);
   }
-  if (shown.empty()) return ErrorCode::x11_environment_invalid;
-
-  DesktopTopology topology;
-  topology.origin_x = origin_x;
-  topology.origin_y = origin_y;
-  int extent_x = 0;
-  int extent_y = 0;
-  for (const x11::MonitorArea& m : shown) {
-    const int x = m.x - origin_x;
-    const int y = m.y - origin_y;
-    if (x > INT16_MAX || y > INT16_MAX || m.width > UINT16_MAX || m.height > UINT16_MAX) {
-      return ErrorCode::x11_environment_invalid;
-    }
-    topology.monitors.push_back(DisplayRect{static_cast<int16_t>(x), static_cast<int16_t>(y),
-                                            static_cast<uint16_t>(m.width),
-                                            static_cast<uint16_t>(m.height)});
-    extent_x = std::max(extent_x, x + m.width);
-    extent_y = std::max(extent_y, y + m.height);
-  }
-  if (extent_x > UINT16_MAX || extent_y > UINT16_MAX) return ErrorCode::x11_environment_invalid;
-  std::sort(topology.monitors.begin(), topology.monitors.end());
-  topology.root_width = static_cast<uint16_t>(extent_x);
-  topology.root_height = static_cast<uint16_t>(extent_y);
-  topology.generation = x11::g_generation;
-  return topology;
+  std::optional<DesktopTopology> topology = topology_of(shown);
+  if (!topology) return ErrorCode::x11_environment_invalid;
+  topology->generation = x11::g_generation;
+  return std::move(*topology);
 }
 
 }  // namespace qf
