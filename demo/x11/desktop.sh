@@ -46,6 +46,18 @@ desktop_wait_for_root_property() {
 
 # desktop_start WIDTHxHEIGHT: on success DISPLAY and DBUS_SESSION_BUS_ADDRESS name the new
 # desktop.
+# The first line a program writes to the file $1 once it is up; $2 names the program should it
+# never be.
+desktop_wait_for_first_line() {
+  local tries=0 line
+  until line="$(head -n1 "$1" 2>/dev/null)" && [ -n "$line" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 200 ] || { echo "desktop: $2 did not start" >&2; return 1; }
+    sleep 0.05
+  done
+  echo "$line"
+}
+
 desktop_start() {
   local size="$1" number address
   desktop_folder="$(mktemp -d /tmp/qf-demo-x11-XXXXXX)"
@@ -59,23 +71,15 @@ desktop_start() {
   Xvfb -displayfd 1 -screen 0 "${size}x24" -nolisten tcp -noreset \
     >"$desktop_folder/display-number" 2>"$desktop_folder/Xvfb.stderr" &
   desktop_pids+=($!)
-  local tries=0
-  until number="$(head -n1 "$desktop_folder/display-number" 2>/dev/null)" && [ -n "$number" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 200 ] || { echo "desktop: the X server did not start" >&2; return 1; }
-    sleep 0.05
-  done
+  number="$(desktop_wait_for_first_line "$desktop_folder/display-number" "the X server")" ||
+    return 1
   export DISPLAY=":$number"
 
   dbus-daemon --session --nofork --nopidfile --print-address=1 \
     >"$desktop_folder/bus-address" 2>"$desktop_folder/dbus.stderr" &
   desktop_pids+=($!)
-  tries=0
-  until address="$(head -n1 "$desktop_folder/bus-address" 2>/dev/null)" && [ -n "$address" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 200 ] || { echo "desktop: the session bus did not start" >&2; return 1; }
-    sleep 0.05
-  done
+  address="$(desktop_wait_for_first_line "$desktop_folder/bus-address" "the session bus")" ||
+    return 1
   export DBUS_SESSION_BUS_ADDRESS="$address"
 
   openbox --sm-disable >/dev/null 2>"$desktop_folder/openbox.stderr" &
